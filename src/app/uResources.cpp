@@ -1,0 +1,9 @@
+#include "app/uResources.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE must be used outside any namespace; the resource lives in a static library.
+void PultaroInitResources()
+{
+    Q_INIT_RESOURCE(pultaro);
+}

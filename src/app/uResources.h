@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the pictures compiled into the GUI library; call once after QApplication exists.
+void PultaroInitResources();
