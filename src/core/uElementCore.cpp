@@ -7,8 +7,21 @@ TElementCore::TElementCore()
     ElementList().Add(this);
 }
 
+namespace {
+void (*g_destroyedHook)(void *, TElementCore *) = nullptr;
+void *g_destroyedContext = nullptr;
+} // namespace
+
+void SetElementDestroyedHook(void (*hook)(void *context, TElementCore *e), void *context)
+{
+    g_destroyedHook = hook;
+    g_destroyedContext = context;
+}
+
 TElementCore::~TElementCore()
 {
+    if (g_destroyedHook)
+        g_destroyedHook(g_destroyedContext, this);
     ElementList().Remove(this);
     RefreshList().Remove(this);
 }

@@ -112,6 +112,10 @@ private:
     std::string textValue_;
 };
 
+// Called by every instrument's destructor, so that the protocol core can drop it from the
+// channels' lists before it is gone (a decode must never reach a destroyed instrument).
+void SetElementDestroyedHook(void (*hook)(void *context, TElementCore *e), void *context);
+
 // The element list: every instrument, sub-elements included; its order is the stacking order
 // and the order of saving. The refresh list: those with Refreshed, rebuilt by the compile pass.
 TPtrList<TElementCore> &ElementList();

@@ -24,9 +24,24 @@ TTerminal::TTerminal(QObject *parent) : QObject(parent)
     connect(&RefreshTimer, &QTimer::timeout, this, &TTerminal::RefreshTick);
     pollTimer_.setInterval(PollIntervalMs);
     connect(&pollTimer_, &QTimer::timeout, this, &TTerminal::PollTick);
+    SetElementDestroyedHook(
+        [](void *self, TElementCore *e) { static_cast<TTerminal *>(self)->ForgetElement(e); },
+        this);
 }
 
-TTerminal::~TTerminal() = default;
+TTerminal::~TTerminal()
+{
+    SetElementDestroyedHook(nullptr, nullptr);
+}
+
+void TTerminal::ForgetElement(TElementCore *e)
+{
+    TDecodeGuard guard(*this, this);
+    for (TKanal &k : Channel) {
+        k.TriggerList.Remove(e);
+        k.SenderList.Remove(e);
+    }
+}
 
 void TTerminal::InitChannels()
 {

@@ -107,6 +107,9 @@ signals:
     // Emitted after the connection was opened or closed.
     void connectedChanged(bool connected);
 
+    // Removes a destroyed instrument from every channel's lists.
+    void ForgetElement(TElementCore *e);
+
 private:
     void PollTick();
 

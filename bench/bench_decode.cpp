@@ -1,0 +1,98 @@
+// Decoder throughput: one number frame through the decode lock, the decoder, the formulas of the
+// dependent instruments and NewValue. Counts heap allocations per frame through a replaced global
+// operator new.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/uCompile.h"
+#include "core/uTerminal.h"
+
+namespace {
+std::atomic<long long> g_allocations{0};
+}
+
+void *operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+class BenchElement : public TElementCore
+{
+public:
+    explicit BenchElement(const char *source)
+    {
+        InputKind = 1;
+        Source = source;
+        Refreshed = true;
+    }
+};
+
+void DecodeWithInstruments(benchmark::State &state, int instruments, const char *formula)
+{
+    auto terminal = std::make_unique<TTerminal>();
+    std::vector<std::unique_ptr<BenchElement>> elements;
+    for (int i = 0; i < instruments; ++i)
+        elements.push_back(std::make_unique<BenchElement>(formula));
+    CompileInstruments(*terminal);
+
+    const std::string_view frame = "#5F12,3;";
+    bool forwarded = false;
+    const long long before = g_allocations.load();
+    for (auto _ : state) {
+        TDecodeGuard guard(*terminal, &state);
+        terminal->Decode(frame, forwarded);
+        benchmark::DoNotOptimize(forwarded);
+    }
+    const long long allocations = g_allocations.load() - before;
+    state.SetItemsProcessed(state.iterations());
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(allocations) / double(state.iterations()));
+}
+
+void BM_DecodeNoInstrument(benchmark::State &state)
+{
+    DecodeWithInstruments(state, 0, "");
+}
+void BM_DecodeOneInstrument(benchmark::State &state)
+{
+    DecodeWithInstruments(state, 1, "#5+1");
+}
+void BM_DecodeTenInstruments(benchmark::State &state)
+{
+    DecodeWithInstruments(state, 10, "min(#5;#6)*2+#7^2");
+}
+
+BENCHMARK(BM_DecodeNoInstrument);
+BENCHMARK(BM_DecodeOneInstrument);
+BENCHMARK(BM_DecodeTenInstruments);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
