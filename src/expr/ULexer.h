@@ -117,6 +117,9 @@ const std::vector<TFunctionEntry> &FunctionTable();
 const TOperatorEntry *OperatorByCode(int32_t code);
 const TFunctionEntry *FunctionByCode(int32_t code);
 
+// A short text of a token for the trace and for tests: 12, 1.5, #5, "ab", +, min.
+std::string TokenText(const TToken &token);
+
 struct TLexResult
 {
     bool Ok = false;
