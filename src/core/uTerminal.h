@@ -100,15 +100,15 @@ public:
     void ClearTriggers();
     void ClearSenders();
 
+    // Removes a destroyed instrument from every channel's lists.
+    void ForgetElement(TElementCore *e);
+
     // The postfix stack; used under the decode lock only.
     TUPNStack Stack;
 
 signals:
     // Emitted after the connection was opened or closed.
     void connectedChanged(bool connected);
-
-    // Removes a destroyed instrument from every channel's lists.
-    void ForgetElement(TElementCore *e);
 
 private:
     void PollTick();

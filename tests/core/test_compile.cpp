@@ -73,8 +73,9 @@ TEST_F(CompileTest, RegistrationByInputKind)
             ASSERT_EQ(t->Channel[n].TriggerList.Contains(&e), n == c.trigger) << n;
             ASSERT_EQ(t->Channel[n].SenderList.Contains(&e), n == c.sender) << n;
         }
-        if (c.inputKind == 3)
+        if (c.inputKind == 3) {
             EXPECT_EQ(e.Channels.Count(), 0);
+        }
     }
 }
 
