@@ -1,0 +1,436 @@
+// pultaro-sim: plays the device side of the command protocol over a pseudo-terminal or UDP.
+// It sends number frames for chosen channels at a chosen rate (constant, ramp, sine), texts on
+// channel 0 for the console, and prints every frame it receives from the program.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/socket.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int)
+{
+    g_stop.store(true);
+}
+
+enum class Shape { Const, Ramp, Sine };
+
+struct ChannelSignal
+{
+    int channel = 0;
+    Shape shape = Shape::Const;
+    double a = 0; // const: value; ramp: from; sine: amplitude
+    double b = 0; // ramp: to; sine: period in seconds
+    double c = 1; // ramp: period in seconds; sine: offset
+
+    double At(double t) const
+    {
+        switch (shape) {
+        case Shape::Const:
+            return a;
+        case Shape::Ramp: {
+            const double phase = c > 0 ? std::fmod(t, c) / c : 0;
+            return a + (b - a) * phase;
+        }
+        case Shape::Sine:
+            return c + a * std::sin(2 * M_PI * (b > 0 ? t / b : 0));
+        }
+        return 0;
+    }
+};
+
+// "CH=v1:v2:v3" with at least `need` numbers.
+bool ParseSignal(const QString &spec, Shape shape, int need, ChannelSignal &out)
+{
+    const QStringList parts = spec.split('=');
+    if (parts.size() != 2)
+        return false;
+    bool ok = false;
+    out.channel = parts[0].toInt(&ok);
+    if (!ok || out.channel < 1 || out.channel > 999)
+        return false;
+    const QStringList values = parts[1].split(':');
+    if (values.size() < need || values.size() > 3)
+        return false;
+    double v[3] = {0, 0, shape == Shape::Ramp ? 1.0 : 0.0};
+    for (int i = 0; i < values.size(); ++i) {
+        v[i] = values[i].toDouble(&ok);
+        if (!ok)
+            return false;
+    }
+    out.shape = shape;
+    out.a = v[0];
+    out.b = v[1];
+    out.c = v[2];
+    return true;
+}
+
+// The device side of the line: a pty master or a UDP socket with its remote station.
+class Link
+{
+public:
+    virtual ~Link() = default;
+    // Sends one datagram or a run of bytes; false if it was dropped.
+    virtual bool Write(const std::string &bytes) = 0;
+    // Waits up to timeoutMs for received bytes; empty if none.
+    virtual std::string Read(int timeoutMs) = 0;
+    // A UDP datagram ends any frame that is still open.
+    virtual bool DatagramBound() const = 0;
+};
+
+class PtyLink : public Link
+{
+public:
+    bool Open()
+    {
+        termios tio{};
+        cfmakeraw(&tio);
+        char name[256] = {};
+        if (openpty(&master_, &slave_, name, &tio, nullptr) != 0) {
+            std::perror("openpty");
+            return false;
+        }
+        // The slave stays open here too, so that the program can close and reopen it.
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        path_ = name;
+        return true;
+    }
+    ~PtyLink() override
+    {
+        if (master_ >= 0)
+            close(master_);
+        if (slave_ >= 0)
+            close(slave_);
+    }
+    const std::string &Path() const { return path_; }
+
+    bool Write(const std::string &bytes) override
+    {
+        std::size_t done = 0;
+        while (done < bytes.size() && !g_stop.load()) {
+            const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += std::size_t(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN)
+                return false;
+            // A full line buffer: a real device would lose the frame; drop it unless it is
+            // half written, then wait for room to finish it.
+            if (done == 0 && !block_)
+                return false;
+            pollfd p{master_, POLLOUT, 0};
+            ::poll(&p, 1, 20);
+        }
+        return done == bytes.size();
+    }
+
+    std::string Read(int timeoutMs) override
+    {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0 || !(p.revents & POLLIN))
+            return {};
+        char buf[4096];
+        const ssize_t n = ::read(master_, buf, sizeof buf);
+        return n > 0 ? std::string(buf, std::size_t(n)) : std::string();
+    }
+    bool DatagramBound() const override { return false; }
+
+    void SetBlocking(bool block) { block_ = block; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    bool block_ = false;
+    std::string path_;
+};
+
+class UdpLink : public Link
+{
+public:
+    bool Open(const std::string &bindIp, int bindPort, const std::string &remoteIp, int remotePort)
+    {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd_ < 0) {
+            std::perror("socket");
+            return false;
+        }
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(uint16_t(bindPort));
+        remote_.sin_family = AF_INET;
+        remote_.sin_port = htons(uint16_t(remotePort));
+        if (inet_pton(AF_INET, bindIp.c_str(), &local.sin_addr) != 1 ||
+            inet_pton(AF_INET, remoteIp.c_str(), &remote_.sin_addr) != 1) {
+            std::fprintf(stderr, "invalid IPv4 address\n");
+            return false;
+        }
+        if (bind(fd_, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+            std::perror("bind");
+            return false;
+        }
+        socklen_t len = sizeof local;
+        getsockname(fd_, reinterpret_cast<sockaddr *>(&local), &len);
+        boundPort_ = ntohs(local.sin_port);
+        return true;
+    }
+    ~UdpLink() override
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    int BoundPort() const { return boundPort_; }
+
+    bool Write(const std::string &bytes) override
+    {
+        return sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&remote_),
+                      sizeof remote_) == ssize_t(bytes.size());
+    }
+    std::string Read(int timeoutMs) override
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0 || !(p.revents & POLLIN))
+            return {};
+        char buf[65536];
+        const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+        return n >= 0 ? std::string(buf, std::size_t(n)) : std::string();
+    }
+    bool DatagramBound() const override { return true; }
+
+private:
+    int fd_ = -1;
+    int boundPort_ = 0;
+    sockaddr_in remote_{};
+};
+
+// Prints every frame from "#" to ";" that the program sends.
+void ReceiveLoop(Link &link, bool quiet)
+{
+    std::string frame;
+    bool inFrame = false;
+    while (!g_stop.load()) {
+        const std::string data = link.Read(50);
+        for (char c : data) {
+            if (!inFrame) {
+                if (c == '#') {
+                    frame.assign(1, c);
+                    inFrame = true;
+                }
+                continue;
+            }
+            frame.push_back(c);
+            if (c == ';' || frame.size() >= 255) {
+                inFrame = false;
+                if (!quiet) {
+                    std::printf("<- %s\n", frame.c_str());
+                    std::fflush(stdout);
+                }
+            }
+        }
+        if (link.DatagramBound())
+            inFrame = false;
+    }
+}
+
+std::string FormatNumber(double v, bool comma)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    std::string s = buf;
+    if (comma)
+        for (char &c : s)
+            if (c == '.')
+                c = ',';
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("pultaro-sim");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Plays a device for Pultaro over a pseudo-terminal (default) or UDP.\n"
+        "Sends number frames \"#<ch>F<value>;\" for the chosen channels at the chosen rate and\n"
+        "prints every frame it receives. Without a signal option it sends a sine on channel 5.");
+    parser.addHelpOption();
+    const QCommandLineOption udpOpt("udp", "Use UDP instead of a pseudo-terminal.");
+    const QCommandLineOption bindOpt("bind", "UDP: own address and port (default 127.0.0.1:15006).",
+                                     "ip:port", "127.0.0.1:15006");
+    const QCommandLineOption remoteOpt(
+        "remote", "UDP: the program's address and port (default 127.0.0.1:15005).", "ip:port",
+        "127.0.0.1:15005");
+    const QCommandLineOption perDatagramOpt(
+        "frames-per-datagram", "UDP: frames packed into one datagram (default 1).", "n", "1");
+    const QCommandLineOption rateOpt(
+        "rate",
+        "Samples per second; each sample sends one frame per channel (default 10; "
+        "0 = as fast as possible).",
+        "hz", "10");
+    const QCommandLineOption countOpt("count", "Stop after this many samples (default: endless).",
+                                      "n", "0");
+    const QCommandLineOption constOpt("const", "Constant value on a channel.", "ch=value");
+    const QCommandLineOption rampOpt("ramp", "Sawtooth from..to over period seconds on a channel.",
+                                     "ch=from:to[:period]");
+    const QCommandLineOption sineOpt("sine", "Sine on a channel.", "ch=amplitude:period[:offset]");
+    const QCommandLineOption textOpt(
+        "text", "Text sent on channel 0 (console), with a line break, every text-interval.",
+        "text");
+    const QCommandLineOption textIntervalOpt(
+        "text-interval", "Seconds between two console texts (default 1).", "s", "1");
+    const QCommandLineOption commaOpt("comma", "Write numbers with a decimal comma.");
+    const QCommandLineOption blockOpt(
+        "block", "Pty: wait when the line buffer is full instead of dropping frames.");
+    const QCommandLineOption quietOpt("quiet", "Do not print received frames.");
+    const QCommandLineOption holdOpt(
+        "hold", "After --count samples keep running and printing until interrupted.");
+    parser.addOptions({udpOpt, bindOpt, remoteOpt, perDatagramOpt, rateOpt, countOpt, constOpt,
+                       rampOpt, sineOpt, textOpt, textIntervalOpt, commaOpt, blockOpt, quietOpt,
+                       holdOpt});
+    parser.process(app);
+
+    std::vector<ChannelSignal> channels;
+    const struct
+    {
+        const QCommandLineOption &option;
+        Shape shape;
+        int need;
+    } kinds[] = {{constOpt, Shape::Const, 1}, {rampOpt, Shape::Ramp, 2}, {sineOpt, Shape::Sine, 2}};
+    for (const auto &k : kinds) {
+        for (const QString &spec : parser.values(k.option)) {
+            ChannelSignal s;
+            if (!ParseSignal(spec, k.shape, k.need, s)) {
+                std::fprintf(stderr, "bad signal: %s\n", qPrintable(spec));
+                return 2;
+            }
+            channels.push_back(s);
+        }
+    }
+    const bool haveText = parser.isSet(textOpt);
+    if (channels.empty() && !haveText)
+        channels.push_back(ChannelSignal{5, Shape::Sine, 50, 2, 50});
+
+    bool ok = true;
+    const double rate = parser.value(rateOpt).toDouble(&ok);
+    const long long count = parser.value(countOpt).toLongLong();
+    const int perDatagram = std::max(1, parser.value(perDatagramOpt).toInt());
+    const double textInterval = parser.value(textIntervalOpt).toDouble();
+    const bool comma = parser.isSet(commaOpt);
+    if (!ok || rate < 0) {
+        std::fprintf(stderr, "bad rate\n");
+        return 2;
+    }
+
+    std::unique_ptr<Link> link;
+    if (parser.isSet(udpOpt)) {
+        auto split = [](const QString &s, std::string &ip, int &port) {
+            const int colon = int(s.lastIndexOf(':'));
+            bool ok = false;
+            port = s.mid(colon + 1).toInt(&ok);
+            ip = s.left(colon).toStdString();
+            return colon > 0 && ok && port >= 0 && port <= 65535;
+        };
+        std::string bindIp, remoteIp;
+        int bindPort = 0, remotePort = 0;
+        if (!split(parser.value(bindOpt), bindIp, bindPort) ||
+            !split(parser.value(remoteOpt), remoteIp, remotePort)) {
+            std::fprintf(stderr, "bad address, expected ip:port\n");
+            return 2;
+        }
+        auto udp = std::make_unique<UdpLink>();
+        if (!udp->Open(bindIp, bindPort, remoteIp, remotePort))
+            return 1;
+        std::printf("udp: %s:%d -> %s:%d\n", bindIp.c_str(), udp->BoundPort(), remoteIp.c_str(),
+                    remotePort);
+        link = std::move(udp);
+    } else {
+        auto pty = std::make_unique<PtyLink>();
+        if (!pty->Open())
+            return 1;
+        pty->SetBlocking(parser.isSet(blockOpt));
+        std::printf("pty: %s\n", pty->Path().c_str());
+        link = std::move(pty);
+    }
+    std::fflush(stdout);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::thread receiver(ReceiveLoop, std::ref(*link), parser.isSet(quietOpt));
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto nextText = start;
+    const QByteArray text = parser.value(textOpt).toUtf8();
+    long long samples = 0, frames = 0, dropped = 0;
+    std::string out;
+    int inDatagram = 0;
+    auto flush = [&] {
+        if (!out.empty() && !link->Write(out))
+            dropped += inDatagram;
+        out.clear();
+        inDatagram = 0;
+    };
+    auto emitFrame = [&](const std::string &frame) {
+        out += frame;
+        ++frames;
+        if (++inDatagram >= perDatagram || !link->DatagramBound())
+            flush();
+    };
+    while (!g_stop.load() && (count == 0 || samples < count)) {
+        const double t = rate > 0 ? double(samples) / rate
+                                  : std::chrono::duration<double>(Clock::now() - start).count();
+        if (rate > 0) {
+            const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(t));
+            if (due > Clock::now()) {
+                flush();
+                std::this_thread::sleep_until(due);
+            }
+        }
+        for (const ChannelSignal &s : channels)
+            emitFrame("#" + std::to_string(s.channel) + "F" + FormatNumber(s.At(t), comma) + ";");
+        if (haveText && Clock::now() >= nextText) {
+            // "\n" as the two characters the console reads as a line break.
+            emitFrame("#0S" + text.toStdString() + "\\n;");
+            nextText += std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(textInterval > 0 ? textInterval : 1));
+        }
+        ++samples;
+    }
+    flush();
+    std::fprintf(stderr, "sent %lld frames, dropped %lld\n", frames - dropped, dropped);
+    // After a counted run: let the program read the rest of the line, or keep listening.
+    if (parser.isSet(holdOpt))
+        while (!g_stop.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    g_stop.store(true);
+    receiver.join();
+    return 0;
+}
