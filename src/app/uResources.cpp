@@ -7,3 +7,13 @@ void PultaroInitResources()
 {
     Q_INIT_RESOURCE(pultaro);
 }
+
+QString PicturePath(const QString &name)
+{
+    return QStringLiteral(":/pictures/") + name + QStringLiteral(".png");
+}
+
+QImage LoadPicture(const QString &name)
+{
+    return QImage(PicturePath(name));
+}
