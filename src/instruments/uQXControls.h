@@ -23,6 +23,13 @@ public:
 // The instrument base: a panel on the run sheet's canvas carrying the shared non-visual state
 // (TElementCore), the frame rectangle behind everything the kind draws, and the edit handle.
 // GUI thread only, except for what TElementCore documents as thread-safe.
+//
+// Ownership: the canvas owns the instrument (Qt parent); the instrument owns Frame and every
+// control its kind creates (Qt children) and EditComp. The destructor takes the instrument out of
+// the element list and the refresh list and destroys EditComp before the panel goes.
+//
+// The resize handler keeps Frame on the whole client area and then calls ArrangeControls, so a
+// kind only overrides ArrangeControls to lay out its controls.
 class TQXElement : public QFrame, public TElementCore
 {
     Q_OBJECT
