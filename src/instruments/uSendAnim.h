@@ -20,6 +20,9 @@ public:
 
     // Number of bars running now (for tests).
     static int Running();
+    // One tick of every running bar at once, as if each timer had fired (for tests, which must
+    // not depend on the timers' speed).
+    static void TickAll();
 
 private:
     TAnim(QWidget *host, int width, int height, int mode);
