@@ -177,9 +177,13 @@ void TPortThread::Start()
 void TPortThread::Stop()
 {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         terminate_.store(true, std::memory_order_release);
         cv_.notify_all();
+        // Our own hand-shake before QThread::wait: it makes the end of run() visible to the
+        // race detector, which does not see inside Qt's wait.
+        if (phase_ != Phase::Idle)
+            cv_.wait(lock, [this] { return finished_; });
     }
     wait();
 }
@@ -224,6 +228,9 @@ void TPortThread::run()
         PTRACE << "Thread ended";
     }
     CloseIo();
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    cv_.notify_all();
 }
 
 void TPortThread::Deliver(std::string_view frame)

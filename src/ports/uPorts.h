@@ -163,6 +163,7 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     Phase phase_ = Phase::Idle;       // guarded by mutex_
+    bool finished_ = false;           // guarded by mutex_; run() has done its work
     std::vector<TOutgoing> outgoing_; // guarded by mutex_
     std::string quoted_;              // receive thread only
 };

@@ -1,6 +1,7 @@
 #include "ports/uUDPPort.h"
 
 #include <QHostInfo>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -51,6 +52,9 @@ TUDPThread::~TUDPThread()
 bool TUDPThread::OpenIo()
 {
     socket_ = std::make_unique<QUdpSocket>();
+    // A device on the local network is never reached through a proxy; this also keeps the
+    // system proxy lookup (and its helper thread) out of every bind.
+    socket_->setProxy(QNetworkProxy::NoProxy);
     QHostAddress local;
     quint16 localPort = 0;
     QString error;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QNetworkProxy>
 #include <QThread>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,17 @@
 #include "ports/uPorts.h"
 #include "test_elements.h"
 
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built with the race detector, so it cannot see that QThread::wait orders the end of
+// the thread before the QThread object is destroyed (both sides of that hand-shake live inside
+// Qt). The ports add their own hand-shake for everything they touch; only Qt's own wake-up of
+// the waiter is left, and it is suppressed here. Each port test is one translation unit.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "race:QWaitCondition::~QWaitCondition\n";
+}
+#endif
+
 // Waits for a condition while the event loop runs; the deadline is generous because the tests
 // also run under sanitizers on a busy machine. Returns the condition's final value.
 inline bool WaitFor(const std::function<bool()> &condition,
@@ -40,6 +53,14 @@ inline bool WaitFor(const std::function<bool()> &condition,
     }
     return true;
 }
+
+// A UDP socket of the test that plays the device; never through the system proxy (whose lookup
+// thread the race detector cannot see into).
+class DeviceSocket : public QUdpSocket
+{
+public:
+    DeviceSocket() { setProxy(QNetworkProxy::NoProxy); }
+};
 
 // The terminal view as a receive thread feeds it; safe to read from the test thread.
 class TEchoRecorder : public TTermEcho

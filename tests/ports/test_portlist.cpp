@@ -1,7 +1,5 @@
 // The port list's class operations, with ports that record what is done to them, and the tile
 // and RemoveAll hooks the GUI installs.
-#include <QUdpSocket>
-
 #include "port_test_support.h"
 #include "ports/uComPort.h"
 #include "ports/uUDPPort.h"
@@ -207,7 +205,7 @@ TEST_F(PortListTest, RemovingAConnectedPortLeavesTheOthersRunning)
     const quint16 second = ports[1]->BoundPort();
     delete ports[0];
 
-    QUdpSocket device;
+    DeviceSocket device;
     device.writeDatagram("#1F7;", 5, QHostAddress::LocalHost, second);
     EXPECT_TRUE(WaitFor([&] {
         TDecodeGuard guard(terminal, this);

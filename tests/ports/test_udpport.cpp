@@ -1,6 +1,4 @@
 // The UDP port against a real socket on 127.0.0.1 that plays the device.
-#include <QUdpSocket>
-
 #include "port_test_support.h"
 #include "ports/uUDPPort.h"
 
@@ -47,7 +45,7 @@ protected:
         return WaitFor([&] { return echo.Chars().size() >= n; });
     }
 
-    QUdpSocket device;
+    DeviceSocket device;
 };
 
 struct ScanCase
@@ -119,7 +117,7 @@ TEST_F(UDPPortTest, SendsEachTextAsOneDatagram)
     EXPECT_EQ(Receive(), "#9STest;");
 
     // The remote station is taken anew for every send.
-    QUdpSocket other;
+    DeviceSocket other;
     ASSERT_TRUE(other.bind(QHostAddress::LocalHost, 0));
     port.SetClientPort(std::to_string(other.localPort()));
     port.Send("#5F0;");
