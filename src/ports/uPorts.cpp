@@ -18,16 +18,6 @@ TPortContext &portContext()
     return context;
 }
 
-class TPortListAdapter : public TPortListIface
-{
-public:
-    bool ConnectAll() override { return TQXPort::ConnectAll(); }
-    void DisconnectAll() override { TQXPort::DisconnectAll(); }
-    void StartAll() override { TQXPort::StartAll(); }
-    bool AnyConnectionLost() override { return TQXPort::AnyConnectionLost(); }
-    void SendAll(std::string_view text) override { TQXPort::SendAll(text); }
-};
-
 } // namespace
 
 std::function<std::unique_ptr<TPortBoxIface>(TQXPort &)> TQXPort::BoxFactory;
@@ -134,10 +124,10 @@ void TQXPort::RemoveAll()
         AfterRemoveAll();
 }
 
-TPortListIface &PortList()
+TPortList &PortList()
 {
-    static TPortListAdapter adapter;
-    return adapter;
+    static TPortList list;
+    return list;
 }
 
 // ---------------------------------------------------------------------------------------------

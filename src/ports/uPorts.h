@@ -18,7 +18,9 @@
 class TFLSet;
 
 // What the receive threads reach: the protocol core and the terminal view. Start-up sets it once;
-// a port copies it when it connects, so a thread never sees it change under its feet.
+// a port copies it when it connects, so a thread never sees it change under its feet. The echo
+// is called on receive threads and must never wait for the GUI thread: Disconnect runs there
+// and joins the thread.
 struct TPortContext
 {
     TTerminal *terminal = nullptr;
@@ -96,8 +98,20 @@ protected:
     }
 };
 
-// The port list as the protocol core sees it (TTerminal::SetPorts).
-TPortListIface &PortList();
+// The port list as the protocol core and the main window see it: TTerminal::SetPorts takes it,
+// the check box "Terminal aktiv" calls SetTerminalPort. Forwards to TQXPort's class operations.
+class TPortList : public TPortListIface
+{
+public:
+    bool ConnectAll() override { return TQXPort::ConnectAll(); }
+    void DisconnectAll() override { TQXPort::DisconnectAll(); }
+    void StartAll() override { TQXPort::StartAll(); }
+    bool AnyConnectionLost() override { return TQXPort::AnyConnectionLost(); }
+    void SendAll(std::string_view text) override { TQXPort::SendAll(text); }
+    void SetTerminalPort(int n) { TQXPort::SetTerminalPort(n); }
+    void RemoveAll() { TQXPort::RemoveAll(); }
+};
+TPortList &PortList();
 
 // One text to send, handed from the GUI thread to a receive thread. The UDP port adds the
 // remote station it is meant for.
