@@ -250,6 +250,7 @@ int main(int argc, char **argv)
     std::printf("%lld frames of about %zu bytes each\n", frames, FrameText(1234).size());
     Print(RunUdp("UDP, 1 frame/datagram, as fast as possible", counter, frames, 1, 0));
     Print(RunUdp("UDP, 1 frame/datagram, paced 200000/s", counter, frames, 1, 200000));
+    Print(RunUdp("UDP, 1 frame/datagram, paced 300000/s", counter, frames, 1, 300000));
     Print(RunUdp("UDP, 20 frames/datagram, as fast as possible", counter, frames, 20, 0));
     Print(RunUdp("UDP, 20 frames/datagram, paced 200000/s", counter, frames, 20, 200000));
     Print(RunPty("pty, as fast as possible", counter, frames, 0));
