@@ -1,16 +1,90 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
 
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+#include "app/uAbout.h"
+#include "app/uInit.h"
+#include "app/uMain.h"
 #include "app/uResources.h"
+
+namespace {
+// How long the process had been running when main began, from /proc (whole clock ticks);
+// 0 where that is not available.
+double ProcessAgeAtMainMs()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which is in parentheses and may hold blanks.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return 0.0;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // Field 22 of the whole line (the start time) is the 20th after the command name.
+    if (fields.size() < 20)
+        return 0.0;
+    bool ok = false;
+    const double startTicks = fields[19].toDouble(&ok);
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (!ok || ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return 0.0;
+    const double nowMs = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+    const double age = nowMs - startTicks * 1000.0 / double(ticksPerSecond);
+    return age > 0.0 ? age : 0.0;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QElapsedTimer sinceMain;
+    sinceMain.start();
+    const double ageAtMain = ProcessAgeAtMainMs();
+
     QApplication::setApplicationName(QStringLiteral("Pultaro"));
+    QApplication app(argc, argv);
     PultaroInitResources();
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Pultaro"));
-    w.resize(954, 463);
-    w.show();
-    return app.exec();
+
+    // One optional argument: a project file (.pulx).
+    const QStringList args = QApplication::arguments().mid(1);
+    if (args.size() > 1) {
+        std::fprintf(stderr, "Aufruf: pultaro [Projektdatei.pulx]\n");
+        return 2;
+    }
+
+    TMainForm form;
+    std::unique_ptr<TAppObjects> objects = CreateApplicationObjects(form);
+    if (!args.isEmpty())
+        objects->StartFile = args.first();
+
+    TFormAbout about;
+    form.About = &about;
+    form.EnableCommands();
+
+    form.show();
+
+    // The start-up time for the benchmark: from process start to the first idle moment, which
+    // comes right after SecondInit (queued first).
+    const QByteArray timing = qgetenv("PULTARO_STARTUP_TIME");
+    if (!timing.isNull()) {
+        QTimer::singleShot(0, &form, [&] {
+            const double ms = ageAtMain + double(sinceMain.nsecsElapsed()) / 1e6;
+            std::fprintf(stderr, "startup_ms %.1f\n", ms);
+            std::fflush(stderr);
+            if (timing == "quit")
+                form.close();
+        });
+    }
+
+    const int rc = QApplication::exec();
+    // The application objects go before the window (the window disconnected on closing).
+    objects.reset();
+    form.About = nullptr;
+    return rc;
 }

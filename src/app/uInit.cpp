@@ -1,0 +1,185 @@
+#include "app/uInit.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QLayout>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/uConsoleSheet.h"
+#include "app/uEmptyPortList.h"
+#include "app/uMain.h"
+#include "app/uModeParts.h"
+#include "app/uResources.h"
+#include "app/uRunSheet.h"
+#include "app/uSheetSelect.h"
+#include "app/uTabBar.h"
+#include "app/uTermSheet.h"
+#include "core/uTerminal.h"
+#include "instruments/uColors.h"
+#include "instruments/uQXControls.h"
+
+namespace {
+constexpr int TabCount = 5;
+constexpr int TabWidth = 100;
+constexpr TColor TabBarColor = 0xC0C0C0;
+constexpr TColor InterfaceSheetColor = 0xD2EAEC;
+constexpr TColor GlyphTransparent = 0xDDDDDD;
+
+// Puts a sheet into the sheet area, filling it, hidden.
+void AddSheet(TMainForm &form, QWidget *sheet)
+{
+    form.Panel1->layout()->addWidget(sheet);
+    sheet->hide();
+}
+
+// The glyph of a simulation button: the picture scaled to the button less 4 pixels, with
+// $DDDDDD as its transparent colour.
+QIcon SimulationGlyph(const QString &picture, int size)
+{
+    const QImage source = LoadPicture(picture);
+    if (source.isNull() || size <= 0)
+        return {};
+    QImage glyph = ScalePicture(source, size, size).convertToFormat(QImage::Format_ARGB32);
+    const QRgb transparent = ToQColor(GlyphTransparent).rgb();
+    for (int y = 0; y < glyph.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(glyph.scanLine(y));
+        for (int x = 0; x < glyph.width(); ++x)
+            if ((line[x] & 0xFFFFFFu) == (transparent & 0xFFFFFFu))
+                line[x] = 0;
+    }
+    return QIcon(QPixmap::fromImage(glyph));
+}
+} // namespace
+
+TAppObjects::TAppObjects(TMainForm &form) : Form(form) {}
+
+TAppObjects::~TAppObjects()
+{
+    // The terminal goes first (it uses the port list, the console and the window); then the
+    // window forgets every object of this set.
+    if (Terminal)
+        Terminal->SetHost(nullptr);
+    Terminal.reset();
+    Form.Terminal = nullptr;
+    Form.PortList = nullptr;
+    Form.Cons = nullptr;
+    Form.Term = nullptr;
+    Form.SheetSelect = nullptr;
+    if (Form.TabBar)
+        Form.TabBar->OnChange = nullptr;
+}
+
+std::unique_ptr<TAppObjects> CreateApplicationObjects(TMainForm &form)
+{
+    auto app = std::make_unique<TAppObjects>(form);
+
+    // 1. The run sheet fills the sheet area.
+    form.RunSheet = new TRunSheet(form.Panel1);
+    form.Panel1->layout()->addWidget(form.RunSheet);
+    form.RunSheet->show();
+
+    // 2.-3. The text measurement of the instruments prepares itself on first use.
+
+    // 4. (The copy/paste manager comes with the clipboard commands.) The sheet switcher.
+    app->SheetSelect = std::make_unique<TSheetSelect>(form);
+    form.SheetSelect = app->SheetSelect.get();
+
+    // 5. The tab bar; tab 0 is active before any handler is installed.
+    auto *bar = new TTabBar(&form, TabCount);
+    bar->setObjectName(QStringLiteral("TabBar"));
+    form.TabBar = bar;
+    bar->setGeometry(120, 0, form.width() - 255, 30);
+    const QString captions[TabCount] = {QStringLiteral("Ausführen"), QStringLiteral("Bearbeiten"),
+                                        QStringLiteral("Konsole"), QStringLiteral("Terminal"),
+                                        QStringLiteral("Schnittstelle")};
+    for (int i = 0; i < TabCount; ++i) {
+        bar->TabWidths[static_cast<std::size_t>(i)] = TabWidth;
+        bar->Captions[static_cast<std::size_t>(i)] = captions[i];
+    }
+    bar->ActiveIndex = 0;
+    bar->SetColor(TabBarColor);
+    bar->Build();
+    TSheetSelect *select = app->SheetSelect.get();
+    bar->OnChange = [select](TTabBar &b) { select->TabChanged(b); };
+    bar->show();
+    form.ArrangeControls();
+
+    // 6. The property panel arrives with its module; until then its area stays hidden.
+    form.PanelProperties->hide();
+
+    // 7. (The channel list arrives with its module.)
+
+    // 8. The interface sheet: a plain sheet until the port tiles exist.
+    auto *interfaceSheet = new QWidget(form.Panel1);
+    interfaceSheet->setObjectName(QStringLiteral("InterfaceSheet"));
+    QPalette pal = interfaceSheet->palette();
+    pal.setColor(QPalette::Window, ToQColor(InterfaceSheetColor));
+    interfaceSheet->setPalette(pal);
+    interfaceSheet->setAutoFillBackground(true);
+    form.InterfaceSheet = interfaceSheet;
+    AddSheet(form, interfaceSheet);
+
+    // 9. The terminal sheet and its controller, cleared.
+    form.TerminalSheet = new TTerminalSheet(form.Panel1);
+    AddSheet(form, form.TerminalSheet);
+    app->Term = std::make_unique<TTerm>(form.TerminalSheet, form.StatusFrame);
+    form.Term = app->Term.get();
+    app->Term->Clear();
+
+    // 10. The console sheet and its controller, cleared.
+    form.ConsoleSheet = new TConsoleSheet(form.Panel1);
+    AddSheet(form, form.ConsoleSheet);
+    app->Cons = std::make_unique<TCons>(form.ConsoleSheet, form.StatusFrame1);
+    form.Cons = app->Cons.get();
+    app->Cons->Clear();
+
+    // 11.-13. The port list of the program. (Project sections and the first serial port come
+    // with the port modules.)
+    app->PortList = std::make_unique<TEmptyPortList>();
+    form.PortList = app->PortList.get();
+
+    // 14.-16. The element and refresh lists, the lexer's tables and the interpreter's stack
+    // exist from the start. (Property listings, project sections and the edit layer come with
+    // their modules.)
+
+    // 17. The protocol core.
+    app->Terminal = std::make_unique<TTerminal>();
+    form.Terminal = app->Terminal.get();
+    app->Terminal->SetHost(&form);
+    app->Terminal->SetConsole(app->Cons.get());
+    app->Terminal->SetPorts(app->PortList.get());
+
+    // 18. (The project commands come with the project module.)
+
+    // 19. The glyphs of the two simulation buttons, both sized after the receive button.
+    const int glyphSize = form.BitBtnRecvSimu->width() - 4;
+    form.BitBtnRecvSimu->setIcon(SimulationGlyph(QStringLiteral("eingang"), glyphSize));
+    form.BitBtnSendSimu->setIcon(SimulationGlyph(QStringLiteral("ausgang4"), glyphSize));
+
+    // 20. (The sample dashboard comes with the instrument kinds.)
+
+    form.EnableCommands();
+
+    // 21. Start in edit mode.
+    bar->SetActive(1);
+
+    // 22. Align the edit handles and repaint the canvas.
+    if (form.EditMode)
+        form.EditMode->AlignAllHandles();
+    form.RunSheet->ScrollBox1->repaint();
+
+    // 23. SecondInit at the first idle moment.
+    QTimer::singleShot(0, &form, [&form] { SecondInit(form); });
+    return app;
+}
+
+void SecondInit(TMainForm &form)
+{
+    if (form.EditMode)
+        form.EditMode->AlignAllHandles();
+    if (form.RunSheet)
+        form.RunSheet->ScrollBox1->repaint();
+}
