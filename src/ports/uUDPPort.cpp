@@ -7,6 +7,11 @@
 
 #include "core/uTrace.h"
 
+#if defined(__linux__)
+#include <poll.h>
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 // Turns an address text and a port text into a socket address; names are looked up.
@@ -70,7 +75,17 @@ bool TUDPThread::OpenIo()
     PTRACE << "UDP:Bind erfolgreich";
     socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
                              QVariant(ReceiveBufferBytes));
-    buffer_.resize(65536);
+    buffer_.resize(std::size_t(BatchSize) * MaxDatagramBytes);
+#if defined(__linux__)
+    iovecs_.resize(BatchSize);
+    messages_.resize(BatchSize);
+    for (int k = 0; k < BatchSize; ++k) {
+        iovecs_[k] = iovec{buffer_.data() + std::size_t(k) * MaxDatagramBytes, MaxDatagramBytes};
+        messages_[k] = mmsghdr{};
+        messages_[k].msg_hdr.msg_iov = &iovecs_[k];
+        messages_[k].msg_hdr.msg_iovlen = 1;
+    }
+#endif
 
     if (!Resolve(settings_.clientIp, settings_.clientPort, remote_, remotePort_, error)) {
         PTRACE << "UDP:Connect fehlgeschlagen;" << error;
@@ -115,17 +130,46 @@ void TUDPThread::ReceiveLoop()
             msleep(ReadTimeoutMs);
             continue;
         }
-        if (!socket_->hasPendingDatagrams() && !socket_->waitForReadyRead(ReadTimeoutMs))
-            continue;
         // Receive errors are skipped silently.
-        for (int i = 0; i < MaxDatagramsPerTurn && socket_->hasPendingDatagrams(); ++i) {
-            const qint64 n = socket_->readDatagram(buffer_.data(), qint64(buffer_.size()));
-            if (n < 0)
+        int taken = 0;
+        while (taken < MaxDatagramsPerTurn) {
+            const int n = ReceiveBatch(taken == 0 ? ReadTimeoutMs : 0);
+            if (n <= 0)
                 break;
-            Scan(buffer_.data(), n);
+            taken += n;
         }
     }
 }
+
+#if defined(__linux__)
+// One system call fetches up to BatchSize datagrams; with one small frame per datagram the calls
+// would otherwise cost more than decoding.
+int TUDPThread::ReceiveBatch(int timeoutMs)
+{
+    const int fd = int(socket_->socketDescriptor());
+    if (timeoutMs > 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0)
+            return 0;
+    }
+    const int n = ::recvmmsg(fd, messages_.data(), BatchSize, MSG_DONTWAIT, nullptr);
+    for (int k = 0; k < n; ++k)
+        Scan(buffer_.data() + std::size_t(k) * MaxDatagramBytes, qint64(messages_[k].msg_len));
+    return n;
+}
+#else
+int TUDPThread::ReceiveBatch(int timeoutMs)
+{
+    if (!socket_->hasPendingDatagrams() &&
+        (timeoutMs == 0 || !socket_->waitForReadyRead(timeoutMs)))
+        return 0;
+    const qint64 n = socket_->readDatagram(buffer_.data(), MaxDatagramBytes);
+    if (n < 0)
+        return 0;
+    Scan(buffer_.data(), n);
+    return 1;
+}
+#endif
 
 void TUDPThread::Scan(const char *data, qint64 size)
 {

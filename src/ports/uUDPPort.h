@@ -2,6 +2,10 @@
 
 #include <QHostAddress>
 
+#if defined(__linux__)
+#include <sys/socket.h>
+#endif
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +44,13 @@ public:
     static constexpr int ReceiveBufferBytes = 8 * 1024 * 1024;
     // Datagrams taken in one go before pending sends get their turn.
     static constexpr int MaxDatagramsPerTurn = 256;
+    // Datagrams fetched by one receive call, each up to the largest UDP payload.
+#if defined(__linux__)
+    static constexpr int BatchSize = 16;
+#else
+    static constexpr int BatchSize = 1;
+#endif
+    static constexpr std::size_t MaxDatagramBytes = 65536;
 
 protected:
     bool OpenIo() override;
@@ -47,6 +58,9 @@ protected:
     void CloseIo() override;
 
 private:
+    // Receives and scans what is there, waiting up to timeoutMs for the first datagram; returns
+    // the number of datagrams.
+    int ReceiveBatch(int timeoutMs);
     void Scan(const char *data, qint64 size);
     void SendDatagram(const TOutgoing &o);
 
@@ -56,6 +70,10 @@ private:
     quint16 remotePort_ = 0;
     quint16 boundPort_ = 0;
     std::vector<char> buffer_;
+#if defined(__linux__)
+    std::vector<iovec> iovecs_;
+    std::vector<mmsghdr> messages_;
+#endif
     std::string frame_;
 };
 
