@@ -17,6 +17,32 @@ constexpr TColor FrameRed = 0xADADD3;   // failed to compile
 
 std::function<void()> TQXElement::PlaceMarkersHook;
 
+TEditHandleRef &TEditHandleRef::operator=(std::unique_ptr<TEditHandleIface> handle)
+{
+    reset();
+    handle_ = handle.release();
+    auto *object = dynamic_cast<QObject *>(handle_);
+    isObject_ = object != nullptr;
+    object_ = object;
+    return *this;
+}
+
+TEditHandleIface *TEditHandleRef::get() const
+{
+    if (isObject_ && object_.isNull())
+        return nullptr;
+    return handle_;
+}
+
+void TEditHandleRef::reset()
+{
+    TEditHandleIface *handle = get();
+    handle_ = nullptr;
+    object_ = nullptr;
+    isObject_ = false;
+    delete handle;
+}
+
 TQXElement::TQXElement(QWidget *canvas) : QFrame(canvas)
 {
     Kind = 0;

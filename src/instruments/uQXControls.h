@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QImage>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -20,13 +21,40 @@ public:
     virtual void AlignHandle() = 0;
 };
 
+// The instrument's link to its edit handle. A handle that is a QObject (the edit mode's handle
+// widget, whose Qt parent is the edit layer) is only watched: when the layer deletes it first
+// (shutdown), the link reads as empty; otherwise the instrument deletes it. A handle that is no
+// QObject is owned outright. So a handle is deleted exactly once, whichever side goes first.
+class TEditHandleRef
+{
+public:
+    TEditHandleRef() = default;
+    ~TEditHandleRef() { reset(); }
+    TEditHandleRef(const TEditHandleRef &) = delete;
+    TEditHandleRef &operator=(const TEditHandleRef &) = delete;
+    TEditHandleRef &operator=(std::unique_ptr<TEditHandleIface> handle);
+
+    // The handle, or null when there is none or it has been deleted elsewhere.
+    TEditHandleIface *get() const;
+    TEditHandleIface *operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    // Deletes the handle if it still exists.
+    void reset();
+
+private:
+    TEditHandleIface *handle_ = nullptr;
+    QPointer<QObject> object_; // set when handle_ is a QObject
+    bool isObject_ = false;
+};
+
 // The instrument base: a panel on the run sheet's canvas carrying the shared non-visual state
 // (TElementCore), the frame rectangle behind everything the kind draws, and the edit handle.
 // GUI thread only, except for what TElementCore documents as thread-safe.
 //
 // Ownership: the canvas owns the instrument (Qt parent); the instrument owns Frame and every
-// control its kind creates (Qt children) and EditComp. The destructor takes the instrument out of
-// the element list and the refresh list and destroys EditComp before the panel goes.
+// control its kind creates (Qt children) and EditComp (see TEditHandleRef for a handle widget
+// that the edit layer may delete first). The destructor takes the instrument out of the element
+// list and the refresh list and destroys EditComp before the panel goes.
 //
 // The resize handler keeps Frame on the whole client area and then calls ArrangeControls, so a
 // kind only overrides ArrangeControls to lay out its controls.
@@ -41,8 +69,8 @@ public:
     int32_t FrameWidth = 6;
     TColor FrameColor = 0xC0C0C0;
     bool UpdateLock = false;
-    // Owned; created by each kind's constructor (none for sub-elements).
-    std::unique_ptr<TEditHandleIface> EditComp;
+    // Created by each kind's constructor (none for sub-elements).
+    TEditHandleRef EditComp;
 
     // Base behaviour of the virtual operations that touch the frame.
     void ShowCompileState() override;
