@@ -224,6 +224,40 @@ TEST_F(MainFormTest, StartUpEndsInEditMode)
         EXPECT_FALSE(b->isEnabled());
 }
 
+TEST_F(MainFormTest, HelpTextsReadAsGiven)
+{
+    const struct
+    {
+        const char *memo;
+        QStringList lines;
+    } helps[] = {
+        {"MemoConsoleHelp",
+         {QStringLiteral("Wenn aktiviert, zeigt die Konsole alle Werte und Zeichenketten an, die "),
+          QStringLiteral("über Kanal 0 eingehen. Kanal 0 ist reserviert für die Konsole."),
+          QStringLiteral("Zeilenumbrüche werden mit \"\\n\" erzeugt."),
+          QStringLiteral(
+              "Bsp: \"#0F12,3;\" (=\"12,3\") oder \"#0SEins\\n;\" (=\"Eins\" mit Umbruch)")}},
+        {"Memo3",
+         {QStringLiteral("Wenn aktiviert, zeigt das Terminal alle eingehenden Zeichen jener "),
+          QStringLiteral(
+              "Schnittstelle an, welche in der Schnittstellenliste an erster Stelle steht."),
+          QStringLiteral("Gültige Befehle werden im rechten Fenster aufgelistet."),
+          QStringLiteral(
+              "Das 'x' zeigt an, dass der Befehl an ein Instrument weitergeleitet wurde.")}},
+        {"MemoInterfaceHelp",
+         {QStringLiteral("Es können mehrere Schnittstellen eingerichtet werden. Diese müssen "),
+          QStringLiteral("allerdings auch verfügbar sein, sonst wird keine der Verbindungen "),
+          QStringLiteral("aufgebaut.")}},
+    };
+    for (const auto &h : helps) {
+        auto *memo = Find<QPlainTextEdit>(h.memo);
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->toPlainText().split(QLatin1Char('\n')), h.lines) << h.memo;
+        EXPECT_TRUE(memo->isReadOnly());
+        EXPECT_FALSE(memo->isEnabled());
+    }
+}
+
 TEST_F(MainFormTest, MainWindowTabsStandWhereTheyShould)
 {
     EXPECT_EQ(form->TabBar->geometry(), QRect(120, 0, TMainForm::DesignWidth - 255, 30));
