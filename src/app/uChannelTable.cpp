@@ -113,6 +113,11 @@ TChannelTable::~TChannelTable()
     ClearRows();
 }
 
+void TChannelTable::SetEditPanel(TEditPanel *editPanel)
+{
+    editPanel_ = editPanel;
+}
+
 TTerminal *TChannelTable::terminal() const
 {
     return Terminal ? Terminal() : AppTerminal();

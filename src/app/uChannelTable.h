@@ -78,8 +78,9 @@ public:
     static constexpr int OutputTitleGap = 2;
     static constexpr int OutputRowsGap = 28;
 
-    // area: PanelChannelArea; scrollBox: its ScrollBox1; editPanel: whose selection a row sets.
-    TChannelTable(QWidget *area, QScrollArea *scrollBox, TEditPanel *editPanel);
+    // area: PanelChannelArea; scrollBox: its ScrollBox1; editPanel: whose selection a row sets
+    // (the start-up creates the list before the edit layer and hands the layer in later).
+    TChannelTable(QWidget *area, QScrollArea *scrollBox, TEditPanel *editPanel = nullptr);
     ~TChannelTable() override;
     TChannelTable(const TChannelTable &) = delete;
     TChannelTable &operator=(const TChannelTable &) = delete;
@@ -93,6 +94,8 @@ public:
     // The protocol core whose compile pass and channels the list reads; AppTerminal() when
     // not set.
     std::function<TTerminal *()> Terminal;
+
+    void SetEditPanel(TEditPanel *editPanel);
 
     // TChannelListIface.
     void Show() override;

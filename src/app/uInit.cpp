@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/uChannelTable.h"
 #include "app/uConsoleSheet.h"
 #include "app/uEmptyPortList.h"
 #include "app/uMain.h"
@@ -18,6 +19,9 @@
 #include "app/uTabBar.h"
 #include "app/uTermSheet.h"
 #include "core/uTerminal.h"
+#include "editing/uCopyPaste.h"
+#include "editing/uEditMode.h"
+#include "instruments/uAppContext.h"
 #include "instruments/uColors.h"
 #include "instruments/uQXControls.h"
 
@@ -62,6 +66,15 @@ TAppObjects::~TAppObjects()
     // window forgets every object of this set.
     if (Terminal)
         Terminal->SetHost(nullptr);
+    // The edit layer stays with the canvas; it lets go of what goes here.
+    if (EditLayer) {
+        EditLayer->CopyPaste = nullptr;
+        EditLayer->HideChannelList = nullptr;
+    }
+    SetAppTerminal(nullptr);
+    SetRunCanvas(nullptr);
+    Form.EditMode = nullptr;
+    Form.ChannelList = nullptr;
     Terminal.reset();
     Form.Terminal = nullptr;
     Form.PortList = nullptr;
@@ -80,10 +93,12 @@ std::unique_ptr<TAppObjects> CreateApplicationObjects(TMainForm &form)
     form.RunSheet = new TRunSheet(form.Panel1);
     form.Panel1->layout()->addWidget(form.RunSheet);
     form.RunSheet->show();
+    SetRunCanvas(form.RunSheet->Canvas);
 
     // 2.-3. The text measurement of the instruments prepares itself on first use.
 
-    // 4. (The copy/paste manager comes with the clipboard commands.) The sheet switcher.
+    // 4. The copy/paste manager and the sheet switcher.
+    app->CopyPaste = std::make_unique<TCopyPaste>();
     app->SheetSelect = std::make_unique<TSheetSelect>(form);
     form.SheetSelect = app->SheetSelect.get();
 
@@ -110,7 +125,10 @@ std::unique_ptr<TAppObjects> CreateApplicationObjects(TMainForm &form)
     // 6. The property panel arrives with its module; until then its area stays hidden.
     form.PanelProperties->hide();
 
-    // 7. (The channel list arrives with its module.)
+    // 7. The channel list (it gets the edit layer once that exists).
+    app->ChannelTable =
+        std::make_unique<TChannelTable>(form.PanelChannelArea, form.ChannelScrollBox);
+    form.ChannelList = app->ChannelTable.get();
 
     // 8. The interface sheet: a plain sheet until the port tiles exist.
     auto *interfaceSheet = new QWidget(form.Panel1);
@@ -141,13 +159,23 @@ std::unique_ptr<TAppObjects> CreateApplicationObjects(TMainForm &form)
     app->PortList = std::make_unique<TEmptyPortList>();
     form.PortList = app->PortList.get();
 
-    // 14.-16. The element and refresh lists, the lexer's tables and the interpreter's stack
-    // exist from the start. (Property listings, project sections and the edit layer come with
-    // their modules.)
+    // 14.-15. The element and refresh lists, the lexer's tables and the interpreter's stack
+    // exist from the start. (Property listings and project sections come with their modules.)
+
+    // 16. The edit layer over the run canvas; it previews the run sheet's keys.
+    auto *layer = new TEditPanel(form.RunSheet->Canvas, form.RunSheet);
+    form.RunSheet->SetLayer(layer);
+    layer->CopyPaste = app->CopyPaste.get();
+    TChannelTable *channelTable = app->ChannelTable.get();
+    layer->HideChannelList = [channelTable] { channelTable->Hide(); };
+    channelTable->SetEditPanel(layer);
+    app->EditLayer = layer;
+    form.EditMode = layer;
 
     // 17. The protocol core.
     app->Terminal = std::make_unique<TTerminal>();
     form.Terminal = app->Terminal.get();
+    SetAppTerminal(app->Terminal.get());
     app->Terminal->SetHost(&form);
     app->Terminal->SetConsole(app->Cons.get());
     app->Terminal->SetPorts(app->PortList.get());

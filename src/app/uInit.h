@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
+class TChannelTable;
 class TCons;
+class TCopyPaste;
+class TEditPanel;
 class TEmptyPortList;
 class TMainForm;
 class TSheetSelect;
@@ -23,10 +27,14 @@ struct TAppObjects
     TAppObjects &operator=(const TAppObjects &) = delete;
 
     TMainForm &Form;
+    std::unique_ptr<TCopyPaste> CopyPaste;
     std::unique_ptr<TSheetSelect> SheetSelect;
+    std::unique_ptr<TChannelTable> ChannelTable;
     std::unique_ptr<TTerm> Term;
     std::unique_ptr<TCons> Cons;
     std::unique_ptr<TEmptyPortList> PortList;
+    // A widget of the run canvas; the canvas owns it.
+    QPointer<TEditPanel> EditLayer;
     std::unique_ptr<TTerminal> Terminal;
     // The project file named on the command line, kept for when projects can be opened.
     QString StartFile;

@@ -1,9 +1,13 @@
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 
 #include "../editing/test_editmode_support.h"
 #include "app/uChannelTable.h"
+#include "app/uInit.h"
+#include "app/uMain.h"
+#include "app/uRunSheet.h"
 #include "core/uTerminal.h"
 
 namespace {
@@ -234,6 +238,36 @@ TEST_F(ChannelTableTest, HiddenByTheEditModeAndForgetsTheSelection)
     EXPECT_TRUE(area->isVisible());
     click(e);
     EXPECT_FALSE(area->isVisible());
+}
+
+// The start-up wires the list to the "Kanalliste" button and the edit layer; the layer and the
+// instruments outlive the application objects and go with the window.
+TEST(ChannelTableStartUp, KanallisteShowsTheListAndAPressOnTheCanvasHidesIt)
+{
+    auto form = std::make_unique<TMainForm>();
+    auto objects = CreateApplicationObjects(*form);
+    auto *e = new TTestInstrument(RunCanvas());
+    e->setGeometry(10, 10, 60, 30);
+    e->Source = "#6";
+    auto *layer = qobject_cast<TEditPanel *>(form->RunSheet->Layer());
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->HandleOf(e), nullptr);
+    EXPECT_TRUE(layer->EditModeOn);
+
+    form->Button6->click();
+    EXPECT_FALSE(form->PanelChannelArea->isHidden());
+    ASSERT_EQ(objects->ChannelTable->InputSets.Items.size(), 1u);
+    QTest::mouseClick(objects->ChannelTable->InputSets.Items[0], Qt::LeftButton, {},
+                      QPoint(20, 10));
+    EXPECT_EQ(layer->Marked(), std::vector<TEditComp *>{layer->HandleOf(e)});
+
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(300, 300));
+    EXPECT_TRUE(form->PanelChannelArea->isHidden());
+    EXPECT_TRUE(layer->Marked().empty());
+
+    objects.reset();
+    form.reset();
+    EXPECT_EQ(ElementList().Count(), 0);
 }
 
 } // namespace
