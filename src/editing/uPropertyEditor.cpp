@@ -28,10 +28,12 @@ struct TPanelState
     bool shownWithoutPanel = false;
 };
 
+// Never destroyed: the listings' widgets must not outlive the application object, and the
+// program keeps its listings to the end anyway.
 TPanelState &state()
 {
-    static TPanelState s;
-    return s;
+    static auto *s = new TPanelState;
+    return *s;
 }
 
 QWidget *hostPanel()
@@ -178,17 +180,9 @@ void TPropertyEditor::AttachForm(TPropertyForm *form)
 
 void TPropertyEditor::DetachForm(TPropertyForm *form)
 {
-    TPanelState &s = state();
-    if (s.form != form)
-        return;
-    // The listings outlive the form: their boxes leave it before it destroys its children.
-    for (TEEListing *listing : s.alive) {
-        if (listing->RowBox && listing->RowBox->parentWidget() == form) {
-            listing->RowBox->hide();
-            listing->RowBox->setParent(nullptr);
-        }
-    }
-    s.form = nullptr;
+    // The boxes go with the form (its children); their listings then stay empty.
+    if (state().form == form)
+        state().form = nullptr;
 }
 
 TPropertyForm *TPropertyEditor::Form()
@@ -227,6 +221,9 @@ TEEListing::TEEListing()
     if (s.form)
         RowBox->setGeometry(s.form->rect());
     RowBox->hide();
+    // The rows are the box's children and die with it (with the form, when the main window
+    // closes); the listing must not reach them afterwards.
+    boxGone_ = QObject::connect(RowBox, &QObject::destroyed, [this] { Entries.clear(); });
     s.alive.push_back(this);
 }
 
@@ -240,7 +237,10 @@ TEEListing::~TEEListing()
         else
             ++it;
     }
-    delete RowBox.data();
+    QObject::disconnect(boxGone_);
+    // Widgets are only destroyed while the application object exists.
+    if (QCoreApplication::instance())
+        delete RowBox.data();
 }
 
 QWidget *TEEListing::Rows() const

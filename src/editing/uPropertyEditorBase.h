@@ -74,8 +74,9 @@ public:
     static TEEListing *CurrentListing();
 
     // The form hosting the listings' boxes, and through it the panel that ShowFor shows and
-    // HidePanel hides (the form's parent). Called by TPropertyForm; without a form the boxes have
-    // no parent and only the shown state is kept.
+    // HidePanel hides (the form's parent). Called by TPropertyForm, which adopts the boxes of the
+    // listings made before it; without a form the boxes have no parent and only the shown state
+    // is kept.
     static void AttachForm(TPropertyForm *form);
     static void DetachForm(TPropertyForm *form);
     static TPropertyForm *Form();
@@ -93,7 +94,9 @@ protected:
 
 // One instrument kind's column of rows. Its RowBox (a scroll box filling the property form,
 // colour $F0F0F0, no horizontal scroll bar) holds a content widget with the rows at fixed
-// places; the rows are Qt children of it. The listing owns the RowBox.
+// places; the rows are Qt children of it. The listing owns the RowBox until the box is
+// adopted by the property form, which then takes it (and the rows) with it when it goes; the
+// listing is empty from then on.
 class TEEListing : public TPropertyEditor
 {
 public:
@@ -122,6 +125,7 @@ private:
     friend class TEEEintrag;
     void Join(TEEEintrag &row, int height);
     void FitRows(int height);
+    QMetaObject::Connection boxGone_;
 };
 
 // Getter and setter of one setting, bound to the kind (not to an object): each call names the

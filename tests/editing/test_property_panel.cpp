@@ -163,7 +163,7 @@ TEST_F(PropertyPanelTest, LongListingScrollsVerticallyOnly)
     EXPECT_EQ(listing->RowBox->palette().color(QPalette::Window), ToQColor(TEEListing::BoxColor));
 }
 
-TEST_F(PropertyPanelTest, FormFollowsThePanelAndListingsOutliveIt)
+TEST_F(PropertyPanelTest, FormFollowsThePanelAndTakesTheRowsWithIt)
 {
     panel->resize(400, 300);
     Show(instrument);
@@ -171,13 +171,27 @@ TEST_F(PropertyPanelTest, FormFollowsThePanelAndListingsOutliveIt)
     EXPECT_EQ(listing->RowBox->geometry(), QRect(0, 0, 400, 300));
 
     delete form;
-    ASSERT_FALSE(listing->RowBox.isNull());
-    EXPECT_EQ(listing->RowBox->parentWidget(), nullptr);
+    EXPECT_TRUE(listing->RowBox.isNull());
+    EXPECT_TRUE(listing->Entries.empty());
+    EXPECT_EQ(TPropertyEditor::Form(), nullptr);
+    TPropertyEditor::ShowFor(instrument); // nothing left to fill
+    TPropertyEditor::HidePanel();
+}
 
-    // A form made after the listings adopts their boxes.
+TEST_F(PropertyPanelTest, FormMadeAfterAListingAdoptsItsBox)
+{
+    TEEListing &early = TPropertyEditor::CreateListing(ekLed);
+    delete form;
+    EXPECT_EQ(early.RowBox, nullptr);
+
+    TEEListing &orphan = TPropertyEditor::CreateListing(ekButton);
+    TEEETitel::AddRow(orphan, "LED");
+    EXPECT_EQ(orphan.RowBox->parentWidget(), nullptr);
     form = new TPropertyForm(panel);
-    EXPECT_EQ(listing->RowBox->parentWidget(), form);
+    EXPECT_EQ(orphan.RowBox->parentWidget(), form);
+    EXPECT_TRUE(orphan.RowBox->isHidden());
     EXPECT_EQ(TPropertyEditor::Form(), form);
+    EXPECT_FALSE(Shown(panel));
 }
 
 TEST(PropertyListingTable, DestroyedListingIsNoLongerRegistered)
