@@ -29,6 +29,11 @@ void TPropertyForm::Adopt(QScrollArea *rowBox)
     rowBox->setGeometry(rect());
 }
 
+void TPropertyForm::HidePanel()
+{
+    TPropertyEditor::HidePanel();
+}
+
 bool TPropertyForm::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == parentWidget() && e->type() == QEvent::Resize)

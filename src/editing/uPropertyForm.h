@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "app/uModeParts.h"
+
 class QScrollArea;
 
 // The borderless form that hosts the property listings. The main window creates it once inside
@@ -9,10 +11,10 @@ class QScrollArea;
 // child of the form and fills it; only the listing being shown is visible. The panel itself is
 // shown by TPropertyEditor::ShowFor and hidden by HidePanel, and is hidden from the start.
 //
-//   auto *form = new TPropertyForm(mainForm.PanelProperties);   // owned by the panel
+//   mainForm.PropertyPanel = new TPropertyForm(mainForm.PanelProperties); // owned by the panel
 //
 // Listings may be built before or after the form exists. GUI thread only.
-class TPropertyForm : public QWidget
+class TPropertyForm : public QWidget, public TPropertyPanelIface
 {
     Q_OBJECT
 public:
@@ -24,6 +26,9 @@ public:
 
     // Fits a listing's box to the form (called when a box is adopted).
     void Adopt(QScrollArea *rowBox);
+
+    // TPropertyPanelIface: TPropertyEditor::HidePanel.
+    void HidePanel() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;

@@ -53,7 +53,7 @@ TEST_F(PropertyPanelTest, EnterAppliesAtOnceAndHidePanelAppliesTheFieldBeingEdit
 
     TypeInto(rows.Name->Edit, "Zweiter");
     EXPECT_EQ(instrument->Denom, "Erster");
-    TPropertyEditor::HidePanel();
+    static_cast<TPropertyPanelIface *>(form)->HidePanel(); // as the main window calls it
     EXPECT_EQ(instrument->Denom, "Zweiter");
     EXPECT_EQ(instrument->writes, (Writes{"Denom", "Denom"}));
     EXPECT_FALSE(Shown(panel));
