@@ -1,19 +1,13 @@
 #include "instruments/uProjectFolder.h"
 
-namespace {
-QString &folderValue()
-{
-    static QString folder;
-    return folder;
-}
-} // namespace
+#include "project/uFileLoader.h"
 
 QString ProjectFolder()
 {
-    return folderValue();
+    return QString::fromStdString(FileLoad().ProjectFolder);
 }
 
 void SetProjectFolder(const QString &folder)
 {
-    folderValue() = folder;
+    FileLoad().ProjectFolder = folder.toStdString();
 }

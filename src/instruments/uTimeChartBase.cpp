@@ -1,6 +1,7 @@
 #include "instruments/uTimeChartBase.h"
 
 #include <QChart>
+#include <QImage>
 #include <QLabel>
 #include <QLineSeries>
 #include <QLocale>
@@ -19,6 +20,7 @@ namespace {
 constexpr TColor ChartColor = 0xF0F0F0;
 constexpr TColor GridColor = 0x808080;
 constexpr int MaxDivisions = 100;
+constexpr int MarkerSize = 2;
 
 // The range rules of the axis setters: a new minimum at or beyond the maximum moves the maximum
 // along by the old range, and the reverse for a new maximum.
@@ -117,8 +119,7 @@ TTimeChartBase::TTimeChartBase(QWidget *canvas, int curves, const TSamplerSetup 
         chart->addSeries(s);
         s->attachAxis(axisX_);
         s->attachAxis(axisY_);
-        s->setPointsVisible(true);
-        s->setMarkerSize(2);
+        s->setMarkerSize(MarkerSize);
         series_[k] = s;
         SetCurveColorAt(k, DefaultColors[k]);
     }
@@ -431,12 +432,17 @@ void TTimeChartBase::SetCurveColorAt(int curve, TColor c)
         return;
     curveColor_[curve] = c;
     QLineSeries *s = series_[curve];
-    QPen pen(ToQColor(c));
+    const QColor colour = ToQColor(c);
+    QPen pen(colour);
     pen.setWidth(1);
+    pen.setCosmetic(true);
     s->setPen(pen);
-    // The point fill; the marker has no outline of its own.
-    s->setBrush(ToQColor(c));
-    s->setColor(ToQColor(c));
+    s->setBrush(colour);
+    // The points as filled squares without outline, drawn as a picture: a chart of a few thousand
+    // points paints them several times faster than as shapes, and at this size they look alike.
+    QImage marker(MarkerSize, MarkerSize, QImage::Format_ARGB32_Premultiplied);
+    marker.fill(colour);
+    s->setLightMarker(marker);
     Changed();
 }
 
