@@ -279,14 +279,3 @@ void TEEListing::FitRows(int height)
     if (QWidget *rows = Rows())
         rows->resize(RowWidth, height);
 }
-
-std::string ExtractFolder(std::string_view name)
-{
-    const std::size_t separator = name.find_last_of("/\\");
-    if (separator == std::string_view::npos)
-        return {};
-    const std::size_t dot = name.find('.', separator + 1);
-    if (dot == std::string_view::npos || dot + 1 == name.size())
-        return {};
-    return std::string(name.substr(0, separator + 1));
-}

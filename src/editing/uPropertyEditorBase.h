@@ -268,8 +268,3 @@ protected:
     // Editing done (Enter or focus loss) in the edit calls Apply with the edit as sender.
     void ApplyOnEditingDone(QLineEdit *edit);
 };
-
-// The folder part of a file name including its last "/" or "\"; empty when the name has no
-// folder part or its file name part has no extension. This is how the project folder is
-// derived from the project file name.
-std::string ExtractFolder(std::string_view name);

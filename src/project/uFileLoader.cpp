@@ -350,3 +350,14 @@ bool TFileLoad::readDeviceLine(std::string &line, bool &tooLong)
     }
     return true;
 }
+
+std::string ExtractFolder(std::string_view name)
+{
+    const std::size_t separator = name.find_last_of("/\\");
+    if (separator == std::string_view::npos)
+        return {};
+    const std::size_t dot = name.find('.', separator + 1);
+    if (dot == std::string_view::npos || dot + 1 == name.size())
+        return {};
+    return std::string(name.substr(0, separator + 1));
+}

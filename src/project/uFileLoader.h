@@ -228,5 +228,10 @@ private:
 // The application's file reader and writer, working on FLSetList().
 TFileLoad &FileLoad();
 
+// The folder part of a file name including its last "/" or "\"; empty when the name has no
+// folder part or its file name part has no extension (a dot that is not the last character).
+// This is how the project folder is derived from the project file name.
+std::string ExtractFolder(std::string_view name);
+
 // The message shown when an instrument has no section definition.
 inline constexpr const char *NoFileSetMessage = "QXFileLoadSet not assigned in Unit uInit!";
