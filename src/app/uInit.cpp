@@ -5,12 +5,13 @@
 #include <QLayout>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 
 #include "app/uChannelTable.h"
 #include "app/uConsoleSheet.h"
-#include "app/uEmptyPortList.h"
+#include "app/uInterfaceSheet.h"
 #include "app/uMain.h"
 #include "app/uModeParts.h"
 #include "app/uResources.h"
@@ -24,12 +25,14 @@
 #include "instruments/uAppContext.h"
 #include "instruments/uColors.h"
 #include "instruments/uQXControls.h"
+#include "ports/uComPort.h"
+#include "ports/uPortSections.h"
+#include "project/uFileLoader.h"
 
 namespace {
 constexpr int TabCount = 5;
 constexpr int TabWidth = 100;
 constexpr TColor TabBarColor = 0xC0C0C0;
-constexpr TColor InterfaceSheetColor = 0xD2EAEC;
 constexpr TColor GlyphTransparent = 0xDDDDDD;
 
 // Puts a sheet into the sheet area, filling it, hidden.
@@ -62,6 +65,12 @@ TAppObjects::TAppObjects(TMainForm &form) : Form(form) {}
 
 TAppObjects::~TAppObjects()
 {
+    // Every receive thread stops before the protocol core and the terminal view it feeds go;
+    // the ports and their tiles go with it.
+    if (Terminal)
+        Terminal->Disconnect();
+    TQXPort::RemoveAll();
+    TQXPort::SetContext({});
     // The terminal goes first (it uses the port list, the console and the window); then the
     // window forgets every object of this set.
     if (Terminal)
@@ -130,15 +139,13 @@ std::unique_ptr<TAppObjects> CreateApplicationObjects(TMainForm &form)
         std::make_unique<TChannelTable>(form.PanelChannelArea, form.ChannelScrollBox);
     form.ChannelList = app->ChannelTable.get();
 
-    // 8. The interface sheet: a plain sheet until the port tiles exist.
-    auto *interfaceSheet = new QWidget(form.Panel1);
-    interfaceSheet->setObjectName(QStringLiteral("InterfaceSheet"));
-    QPalette pal = interfaceSheet->palette();
-    pal.setColor(QPalette::Window, ToQColor(InterfaceSheetColor));
-    interfaceSheet->setPalette(pal);
-    interfaceSheet->setAutoFillBackground(true);
+    // 8. The interface sheet; from now on every port gets its tile there.
+    auto *interfaceSheet = new TInterfaceSheet(form.Panel1);
+    interfaceSheet->InstallPortHooks();
     form.InterfaceSheet = interfaceSheet;
+    form.InterfaceTiles = interfaceSheet;
     AddSheet(form, interfaceSheet);
+    interfaceSheet->Init();
 
     // 9. The terminal sheet and its controller, cleared.
     form.TerminalSheet = new TTerminalSheet(form.Panel1);
@@ -154,10 +161,17 @@ std::unique_ptr<TAppObjects> CreateApplicationObjects(TMainForm &form)
     form.Cons = app->Cons.get();
     app->Cons->Clear();
 
-    // 11.-13. The port list of the program. (Project sections and the first serial port come
-    // with the port modules.)
-    app->PortList = std::make_unique<TEmptyPortList>();
-    form.PortList = app->PortList.get();
+    // 11. The project file's port sections (once per process: the set list is global).
+    if (!TComPort::FileSection)
+        RegisterPortSections(FLSetList());
+    FileLoad().PortSections = PortFileSections;
+    form.PortList = &PortList();
+
+    // 12. One serial port with default settings, with its tile.
+    TComPort::Factory();
+
+    // 13. No tile is selected yet.
+    interfaceSheet->Notebook1->hide();
 
     // 14.-15. The element and refresh lists, the lexer's tables and the interpreter's stack
     // exist from the start. (Property listings and project sections come with their modules.)
@@ -178,7 +192,8 @@ std::unique_ptr<TAppObjects> CreateApplicationObjects(TMainForm &form)
     SetAppTerminal(app->Terminal.get());
     app->Terminal->SetHost(&form);
     app->Terminal->SetConsole(app->Cons.get());
-    app->Terminal->SetPorts(app->PortList.get());
+    app->Terminal->SetPorts(&PortList());
+    TQXPort::SetContext({app->Terminal.get(), app->Term.get()});
 
     // 18. (The project commands come with the project module.)
 

@@ -9,7 +9,6 @@ class TChannelTable;
 class TCons;
 class TCopyPaste;
 class TEditPanel;
-class TEmptyPortList;
 class TMainForm;
 class TSheetSelect;
 class TTerm;
@@ -32,7 +31,6 @@ struct TAppObjects
     std::unique_ptr<TChannelTable> ChannelTable;
     std::unique_ptr<TTerm> Term;
     std::unique_ptr<TCons> Cons;
-    std::unique_ptr<TEmptyPortList> PortList;
     // A widget of the run canvas; the canvas owns it.
     QPointer<TEditPanel> EditLayer;
     std::unique_ptr<TTerminal> Terminal;

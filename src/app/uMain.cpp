@@ -18,7 +18,6 @@
 #include "app/IconButton.h"
 #include "app/uAbout.h"
 #include "app/uConsoleSheet.h"
-#include "app/uEmptyPortList.h"
 #include "app/uModeParts.h"
 #include "app/uResources.h"
 #include "app/uSheetSelect.h"
@@ -28,6 +27,7 @@
 #include "instruments/uColors.h"
 #include "instruments/uSendAnim.h"
 #include "instruments/uShape.h"
+#include "ports/uPorts.h"
 
 namespace {
 constexpr TColor WindowColor = 0xC0C0C0;

@@ -20,11 +20,11 @@ class TConsoleSheet;
 class TCons;
 class TEditModeIface;
 class TChannelListIface;
-class TEmptyPortList;
 class TFormAbout;
 class TIconButton;
 class TInterfaceSheetIface;
 class TProjectCommandsIface;
+class TPortList;
 class TPropertyPanelIface;
 class TRunSheet;
 class TShape;
@@ -124,7 +124,7 @@ public:
     TSheetSelect *SheetSelect = nullptr;
     TTerm *Term = nullptr;
     TCons *Cons = nullptr;
-    TEmptyPortList *PortList = nullptr;
+    TPortList *PortList = nullptr;
     // Parts of other modules; null until they exist (see uModeParts.h).
     TEditModeIface *EditMode = nullptr;
     TPropertyPanelIface *PropertyPanel = nullptr;
