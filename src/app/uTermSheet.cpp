@@ -189,6 +189,8 @@ void TTerm::Flush()
     QPlainTextEdit *memo = sheet_->Memo1;
     memo->setUpdatesEnabled(false);
     memo->setPlainText(text);
+    // The newest characters are at the end.
+    memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
     memo->setUpdatesEnabled(true);
 }
 
