@@ -262,6 +262,9 @@ bool TFileLoad::CloseFile()
     bool ok = !(writing_ && writeFailed_);
     if (ownedFile_) {
         if (auto *save = dynamic_cast<QSaveFile *>(ownedFile_.get())) {
+            // A short write (a full disk) only shows when the buffer is flushed; commit alone
+            // would put the truncated file in place of the old one.
+            ok = ok && save->flush();
             if (ok)
                 ok = save->commit();
             else
