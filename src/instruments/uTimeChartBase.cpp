@@ -151,6 +151,10 @@ TTimeChartBase::TTimeChartBase(QWidget *canvas, int curves, const TSamplerSetup 
 TTimeChartBase::~TTimeChartBase()
 {
     StopSampler();
+    // The chart's signals reach this object's slots; it goes while they can still run.
+    refreshLater_.stop();
+    delete Chart;
+    Chart = nullptr;
 }
 
 void TTimeChartBase::StopSampler()
