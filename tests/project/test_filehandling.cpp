@@ -487,6 +487,31 @@ TEST_F(FileHandlingTest, ADashboardSavedAndOpenedAgainIsTheSame)
     EXPECT_EQ(calls.back(), "edit tab, 5 instruments") << "edit mode entered after loading";
 }
 
+// The project file given at program start: no dialog, and a name relative to the working
+// folder becomes the full name, so the project folder does not depend on where it was started.
+TEST_F(FileHandlingTest, StartFileOpensWithoutADialog)
+{
+    AddGauge("Druck", "bar", 10, 20);
+    saveChoice = Path("start.pulx");
+    commands.SaveAsClick();
+    commands.NewClick();
+    calls.clear();
+
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    commands.OpenProjectFile(QStringLiteral("start.pulx"));
+    QDir::setCurrent(working);
+
+    EXPECT_EQ(openAsked, 0);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(fileLoad.ProjectFileName, Path("start.pulx").toStdString());
+    EXPECT_EQ(fileLoad.ProjectFolder, Folder());
+    ASSERT_EQ(InstrumentStates().size(), 1u);
+    EXPECT_EQ(std::get<1>(InstrumentStates().front()), "Druck");
+    EXPECT_EQ(calls.front(), "disconnect") << "the sample dashboard is cleared first";
+    EXPECT_EQ(calls.back(), "edit tab, 1 instruments");
+}
+
 TEST_F(FileHandlingTest, DialogsCarryTheirTitlesAndStartInTheWorkingFolder)
 {
     QFileDialog *open = commands.OpenDialog();
