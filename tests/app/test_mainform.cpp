@@ -214,14 +214,18 @@ TEST_F(MainFormTest, StartUpEndsInEditMode)
     EXPECT_FALSE(form->BitBtnRecvSimu->icon().isNull());
     EXPECT_FALSE(form->BitBtnSendSimu->icon().isNull());
 
-    // Commands whose parts do not exist yet are there but disabled.
+    // Every command is there; it is enabled exactly when the part it calls exists.
     EXPECT_EQ(form->AddButtons[0]->text(), QStringLiteral("+ Analoganzeige"));
     EXPECT_EQ(form->AddButtons[8]->text(), QStringLiteral("+ Dateischreiber"));
-    for (QPushButton *b : form->AddButtons)
-        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (std::size_t k = 0; k < form->AddButtons.size(); ++k)
+        EXPECT_EQ(form->AddButtons[k]->isEnabled(), static_cast<bool>(form->AddInstrument[k]))
+            << form->AddButtons[k]->objectName().toStdString();
     for (TIconButton *b :
          {form->IconButton1, form->IconButton2, form->IconButton3, form->IconButton4})
-        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->isEnabled(), form->ProjectCommands != nullptr);
+    EXPECT_EQ(form->ButtonDelete->isEnabled(), form->EditMode != nullptr);
+    EXPECT_EQ(form->Button6->isEnabled(), form->ChannelList != nullptr);
+    EXPECT_EQ(form->BitBtnCom->isEnabled(), form->InterfaceTiles != nullptr);
 }
 
 TEST_F(MainFormTest, HelpTextsReadAsGiven)
