@@ -47,6 +47,7 @@ void ApplyFontDesc(QWidget &widget, const TFontDesc &font)
 
 std::string FormatDisplayNumber(double value, int decimals, bool fixed, bool &ok)
 {
+    decimals = std::min(decimals, MaxShownDecimals);
     const std::string text = FloatToStrCheck(value, ok);
     if (!ok)
         return {};

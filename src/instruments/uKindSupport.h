@@ -27,8 +27,10 @@ inline constexpr int MaxFontPoints = 500;
 // an exponent has its mantissa fitted and keeps the exponent (1,23456789E+20 with 2 decimals
 // is 1,23E+20), since cutting the text itself would drop the exponent and show a wrong number.
 // Not-a-number and the infinities are shown as their text, without decimals. ok is false when
-// the conversion fails.
+// the conversion fails. Decimals beyond MaxShownDecimals count as that many: a double has no more
+// digits to show, and a fill of millions of zeros would only stall the display.
 std::string FormatDisplayNumber(double value, int decimals, bool fixed, bool &ok);
+inline constexpr int MaxShownDecimals = 100;
 
 // A UTF-8 setting as a control's text.
 inline QString ToQString(std::string_view s)

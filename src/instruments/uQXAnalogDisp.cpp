@@ -130,6 +130,8 @@ QImage TAnalogDisp::Render(int w, int h) const
     if (w <= 0 || h <= 0)
         return {};
     QImage img(w, h, QImage::Format_RGB32);
+    if (img.isNull()) // too large to allocate
+        return img;
     img.fill(ToQColor(ScaleBackColor));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);

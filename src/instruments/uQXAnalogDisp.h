@@ -20,6 +20,11 @@ class TFLSetList;
 //
 // The fields may be written directly (the start-up's sample dashboard does) and take effect at
 // the next Paint.
+//
+// Division counts come from the user unchecked. Spacing 0 or below has nothing to divide by: the
+// scale shows only its two end ticks (and, labelled, only the minimum and the maximum), as one
+// division without fine ticks would. SubSpacing 0 or 1 gives no fine ticks. Counts beyond the
+// gauge's width in pixels draw exactly what the loops would, without running them tick by tick.
 class TAnalogDisp : public QWidget
 {
     Q_OBJECT

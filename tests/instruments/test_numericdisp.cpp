@@ -7,6 +7,7 @@
 
 #include "core/uCompile.h"
 #include "core/uTerminal.h"
+#include "instruments/uKindSupport.h"
 #include "instruments/uQXNumericDisp.h"
 #include "kinds_test_util.h"
 #include "test_elements.h"
@@ -102,6 +103,18 @@ TEST_F(NumericDispTest, UnitIsHiddenUntilShownAndCutToTenBytes)
     EXPECT_EQ(d.ValueLabel->text(), "5mA");
     d.SetUnit("µA/cm²/sek"); // 13 bytes: cut after the whole characters that fit
     EXPECT_EQ(d.Unit, "µA/cm²/s");
+}
+
+TEST_F(NumericDispTest, AbsurdDecimalsNeitherStallNorFillEndlessly)
+{
+    TQXNumericDisp d(&canvas);
+    d.SetFixedDecimals(true);
+    d.SetDecimals(std::numeric_limits<int32_t>::max());
+    d.NewValue(1.5);
+    d.ShowValue();
+    EXPECT_EQ(d.ValueLabel->text(), "1,5" + QString(MaxShownDecimals - 1, QLatin1Char('0')));
+    d.SetDecimals(-3); // no decimals
+    EXPECT_EQ(d.ValueLabel->text(), "1");
 }
 
 TEST_F(NumericDispTest, EnglishLocaleShowsThePoint)
