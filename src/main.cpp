@@ -11,6 +11,7 @@
 #include "app/uInit.h"
 #include "app/uMain.h"
 #include "app/uResources.h"
+#include "project/uFileHandling.h"
 
 namespace {
 // How long the process had been running when main began, from /proc (whole clock ticks);
@@ -61,7 +62,7 @@ int main(int argc, char **argv)
     TMainForm form;
     std::unique_ptr<TAppObjects> objects = CreateApplicationObjects(form);
     if (!args.isEmpty())
-        objects->StartFile = args.first();
+        objects->FileHandling->OpenProjectFile(args.first());
 
     TFormAbout about;
     form.About = &about;

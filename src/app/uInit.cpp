@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -22,11 +23,13 @@
 #include "core/uTerminal.h"
 #include "editing/uCopyPaste.h"
 #include "editing/uEditMode.h"
+#include "editing/uPropertyEditor.h"
 #include "instruments/uAppContext.h"
 #include "instruments/uColors.h"
 #include "instruments/uQXControls.h"
 #include "ports/uComPort.h"
 #include "ports/uPortSections.h"
+#include "project/uFileHandling.h"
 #include "project/uFileLoader.h"
 
 namespace {
@@ -84,6 +87,10 @@ TAppObjects::~TAppObjects()
     SetRunCanvas(nullptr);
     Form.EditMode = nullptr;
     Form.ChannelList = nullptr;
+    Form.ProjectCommands = nullptr;
+    FileLoad().HidePropertyPanel = nullptr;
+    FileLoad().ShowMessage = nullptr;
+    FileHandling.reset();
     Terminal.reset();
     Form.Terminal = nullptr;
     Form.PortList = nullptr;
@@ -104,7 +111,10 @@ std::unique_ptr<TAppObjects> CreateApplicationObjects(TMainForm &form)
     form.RunSheet->show();
     SetRunCanvas(form.RunSheet->Canvas);
 
-    // 2.-3. The text measurement of the instruments prepares itself on first use.
+    // 2. The run sheet settles before the rest is built.
+    QThread::msleep(500);
+
+    // 3. The text measurement of the instruments prepares itself on first use.
 
     // 4. The copy/paste manager and the sheet switcher.
     app->CopyPaste = std::make_unique<TCopyPaste>();
@@ -195,7 +205,16 @@ std::unique_ptr<TAppObjects> CreateApplicationObjects(TMainForm &form)
     app->Terminal->SetPorts(&PortList());
     TQXPort::SetContext({app->Terminal.get(), app->Term.get()});
 
-    // 18. (The project commands come with the project module.)
+    // 18. The project commands.
+    app->FileHandling = std::make_unique<TFileHandling>(&form);
+    app->FileHandling->Hooks.ClearSelection = [layer] { layer->ClearMarks(); };
+    app->FileHandling->Hooks.SelectEditTab = [bar] { bar->SetActive(1); };
+    form.ProjectCommands = app->FileHandling.get();
+    FileLoad().HidePropertyPanel = [] { TPropertyEditor::HidePanel(); };
+    TFileHandling *files = app->FileHandling.get();
+    FileLoad().ShowMessage = [files](const std::string &text) {
+        files->Hooks.ShowMessage(QString::fromStdString(text));
+    };
 
     // 19. The glyphs of the two simulation buttons, both sized after the receive button.
     const int glyphSize = form.BitBtnRecvSimu->width() - 4;

@@ -9,6 +9,7 @@ class TChannelTable;
 class TCons;
 class TCopyPaste;
 class TEditPanel;
+class TFileHandling;
 class TMainForm;
 class TSheetSelect;
 class TTerm;
@@ -34,8 +35,7 @@ struct TAppObjects
     // A widget of the run canvas; the canvas owns it.
     QPointer<TEditPanel> EditLayer;
     std::unique_ptr<TTerminal> Terminal;
-    // The project file named on the command line, kept for when projects can be opened.
-    QString StartFile;
+    std::unique_ptr<TFileHandling> FileHandling;
 };
 
 // Builds every long-lived object in its fixed order and ends in edit mode. The window is
