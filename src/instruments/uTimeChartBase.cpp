@@ -52,7 +52,7 @@ void styleAxis(QValueAxis *axis)
 
 // --- TChartView -------------------------------------------------------------------------------
 
-TChartView::TChartView(QWidget *parent) : QChartView(parent)
+TChartView::TChartView(QChart *chart, QWidget *parent) : QChartView(chart, parent)
 {
     setFrameShape(QFrame::NoFrame);
     setRubberBand(QChartView::RectangleRubberBand);
@@ -124,9 +124,10 @@ TTimeChartBase::TTimeChartBase(QWidget *canvas, int curves, const TSamplerSetup 
         SetCurveColorAt(k, DefaultColors[k]);
     }
 
-    Chart = new TChartView(this);
+    // Given at construction: a view made without a chart makes a default one of its own, which
+    // setChart would then let go of without deleting it.
+    Chart = new TChartView(chart, this);
     Chart->setObjectName(QStringLiteral("Chart"));
-    Chart->setChart(chart);
     Chart->setGeometry(FrameWidth, FrameWidth, width() - 2 * FrameWidth, height() - 2 * FrameWidth);
 
     refreshLater_.setSingleShot(true);

@@ -27,7 +27,8 @@ class TChartView : public QChartView
 {
     Q_OBJECT
 public:
-    explicit TChartView(QWidget *parent);
+    // The view owns the chart.
+    TChartView(QChart *chart, QWidget *parent);
 
 signals:
     void unzoomRequested();
