@@ -62,9 +62,9 @@ struct ChannelSignal
 };
 
 // "CH=v1:v2:v3" with at least `need` numbers.
-bool ParseSignal(const QString &spec, Shape shape, int need, ChannelSignal &out)
+bool ParseSignal(const QString &arg, Shape shape, int need, ChannelSignal &out)
 {
-    const QStringList parts = spec.split('=');
+    const QStringList parts = arg.split('=');
     if (parts.size() != 2)
         return false;
     bool ok = false;
@@ -322,10 +322,10 @@ int main(int argc, char **argv)
         int need;
     } kinds[] = {{constOpt, Shape::Const, 1}, {rampOpt, Shape::Ramp, 2}, {sineOpt, Shape::Sine, 2}};
     for (const auto &k : kinds) {
-        for (const QString &spec : parser.values(k.option)) {
+        for (const QString &arg : parser.values(k.option)) {
             ChannelSignal s;
-            if (!ParseSignal(spec, k.shape, k.need, s)) {
-                std::fprintf(stderr, "bad signal: %s\n", qPrintable(spec));
+            if (!ParseSignal(arg, k.shape, k.need, s)) {
+                std::fprintf(stderr, "bad signal: %s\n", qPrintable(arg));
                 return 2;
             }
             channels.push_back(s);
