@@ -128,24 +128,47 @@ bool TTimeHistory::RangeExtremes(std::size_t first, std::size_t last, TExtremes 
 
 std::size_t TTimeHistory::lowerBoundFrom(double x, std::size_t from) const
 {
-    // Galloping from the previous column's end: a window is reduced column by column, so the
-    // answer is usually close and the search stays in nearby memory.
     const std::size_t n = x_.size();
-    if (from >= n || x_[from] >= x)
+    if (from >= n || !(x_[from] < x))
         return from;
-    std::size_t lo = from; // x_[lo] < x
+    if (x_[n - 1] < x)
+        return n;
+    // Samples come at a nearly even pace, so a linear guess lands close to the answer; a
+    // gallop from the guess then brackets it in a few steps of nearby memory, which matters more
+    // than the step count once the recording no longer fits in the cache.
+    // Invariant from here: x_[from] < x <= x_[n - 1].
+    const double span = x_[n - 1] - x_[from];
+    double f = (x - x_[from]) / span;
+    if (!(f > 0.0)) // also an infinite span
+        f = 0.0;
+    f = std::min(f, 1.0);
+    std::size_t guess = from + static_cast<std::size_t>(f * static_cast<double>(n - 1 - from));
+    guess = std::clamp(guess, from + 1, n - 1);
+    std::size_t lo = 0; // x_[lo] < x
+    std::size_t hi = 0; // x_[hi] >= x
     std::size_t step = 1;
-    std::size_t hi = from + step;
-    while (hi < n && x_[hi] < x) {
-        lo = hi;
-        step *= 2;
-        hi = lo + step;
+    if (x_[guess] < x) {
+        lo = guess;
+        hi = guess + step;
+        while (hi < n - 1 && x_[hi] < x) {
+            lo = hi;
+            step *= 2;
+            hi = lo + step;
+        }
+        hi = std::min(hi, n - 1);
+    } else {
+        hi = guess;
+        lo = guess - std::min(step, guess - from);
+        while (lo > from && x_[lo] >= x) {
+            hi = lo;
+            step *= 2;
+            lo = lo - std::min(step, lo - from);
+        }
     }
-    hi = std::min(hi, n);
-    return static_cast<std::size_t>(std::lower_bound(x_.begin() + static_cast<std::ptrdiff_t>(lo),
-                                                     x_.begin() + static_cast<std::ptrdiff_t>(hi),
-                                                     x) -
-                                    x_.begin());
+    return static_cast<std::size_t>(
+        std::lower_bound(x_.begin() + static_cast<std::ptrdiff_t>(lo) + 1,
+                         x_.begin() + static_cast<std::ptrdiff_t>(hi), x) -
+        x_.begin());
 }
 
 void TTimeHistory::emitIndex(std::size_t i, QList<QPointF> &out) const
