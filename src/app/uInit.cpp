@@ -26,7 +26,17 @@
 #include "editing/uPropertyEditor.h"
 #include "instruments/uAppContext.h"
 #include "instruments/uColors.h"
+#include "instruments/uListings.h"
+#include "instruments/uQXAnalogDisp.h"
+#include "instruments/uQXButton.h"
 #include "instruments/uQXControls.h"
+#include "instruments/uQXFileRec.h"
+#include "instruments/uQXMultiTimeChart.h"
+#include "instruments/uQXNumericDisp.h"
+#include "instruments/uQXRemoteLabel.h"
+#include "instruments/uQXStringSend.h"
+#include "instruments/uQXTimeChart.h"
+#include "instruments/uQXled.h"
 #include "ports/uComPort.h"
 #include "ports/uPortSections.h"
 #include "project/uFileHandling.h"
@@ -183,8 +193,41 @@ std::unique_ptr<TAppObjects> CreateApplicationObjects(TMainForm &form)
     // 13. No tile is selected yet.
     interfaceSheet->Notebook1->hide();
 
-    // 14.-15. The element and refresh lists, the lexer's tables and the interpreter's stack
-    // exist from the start. (Property listings and project sections come with their modules.)
+    // 14. The element and refresh lists, the lexer's tables and the interpreter's stack exist
+    // from the start.
+
+    // 15. The property listings of the nine kinds, then their project-file sections, both in
+    // the order of the "+" buttons. Listings and sections are program-wide: built once.
+    if (TPropertyEditor::ListingFor(ekAnalogDisp) == nullptr) {
+        BuildAnalogDispListing();
+        BuildNumericDispListing();
+        // TODO(listings): BuildTimeChartListing(); BuildMultiTimeChartListing();
+        BuildRemoteLabelListing();
+        BuildStringSendListing();
+        BuildButtonListing();
+        BuildLedListing();
+        // TODO(listings): BuildFileRecListing();
+    }
+    RegisterAnalogDispSection(FLSetList());
+    RegisterNumericDispSection(FLSetList());
+    RegisterQXTimeChart(FLSetList());
+    RegisterQXMultiTimeChart(FLSetList());
+    RegisterRemoteLabelSection(FLSetList());
+    RegisterStringSendSection(FLSetList());
+    RegisterButtonSection(FLSetList());
+    RegisterLedSection(FLSetList());
+    RegisterQXFileRec(FLSetList());
+    form.AddInstrument = {
+        [] { CreateAnalogDisp(); },
+        [] { CreateNumericDisp(); },
+        [] { (new TQXTimeChart(RunCanvas()))->show(); },
+        [] { (new TQXMultiTimeChart(RunCanvas()))->show(); },
+        [] { CreateRemoteLabel(); },
+        [] { CreateStringSend(); },
+        [] { CreateButton(); },
+        [] { CreateLed(); },
+        [] { (new TQXFileRec(RunCanvas()))->show(); },
+    };
 
     // 16. The edit layer over the run canvas; it previews the run sheet's keys.
     auto *layer = new TEditPanel(form.RunSheet->Canvas, form.RunSheet);
@@ -221,7 +264,27 @@ std::unique_ptr<TAppObjects> CreateApplicationObjects(TMainForm &form)
     form.BitBtnRecvSimu->setIcon(SimulationGlyph(QStringLiteral("eingang"), glyphSize));
     form.BitBtnSendSimu->setIcon(SimulationGlyph(QStringLiteral("ausgang4"), glyphSize));
 
-    // 20. (The sample dashboard comes with the instrument kinds.)
+    // 20. The sample dashboard. Inputs are stored as they stand: no title is rebuilt.
+    TQXButton *button = CreateButton();
+    button->setGeometry(50, 110, 100, 80);
+    button->Source = "#13";
+    TQXAnalogDisp *gauge = CreateAnalogDisp();
+    gauge->setGeometry(50, 50, 100, 40);
+    gauge->Source = "#5";
+    gauge->Gauge->SetGaugeValue(30.0);
+    gauge->Gauge->Spacing = 3;
+    gauge->Gauge->SubSpacing = 2;
+    gauge->Gauge->Thickness = 3.0;
+    TQXNumericDisp *display = CreateNumericDisp();
+    display->move(50, 0);
+    display->Source = "#5";
+    display->show();
+    TQXRemoteLabel *label = CreateRemoteLabel();
+    label->setGeometry(200, 50, 200, 40);
+    label->Source = "#7";
+    TQXStringSend *sender = CreateStringSend();
+    sender->setGeometry(270, 5, 130, 40);
+    sender->Source = "#9";
 
     form.EnableCommands();
 
