@@ -201,12 +201,13 @@ std::unique_ptr<TAppObjects> CreateApplicationObjects(TMainForm &form)
     if (TPropertyEditor::ListingFor(ekAnalogDisp) == nullptr) {
         BuildAnalogDispListing();
         BuildNumericDispListing();
-        // TODO(listings): BuildTimeChartListing(); BuildMultiTimeChartListing();
+        BuildTimeChartListing();
+        BuildMultiTimeChartListing();
         BuildRemoteLabelListing();
         BuildStringSendListing();
         BuildButtonListing();
         BuildLedListing();
-        // TODO(listings): BuildFileRecListing();
+        BuildFileRecListing();
     }
     RegisterAnalogDispSection(FLSetList());
     RegisterNumericDispSection(FLSetList());

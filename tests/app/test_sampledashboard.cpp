@@ -95,7 +95,8 @@ TEST_F(SampleDashboardTest, StartUpBuildsTheFiveSampleInstrumentsInEditMode)
     EXPECT_EQ(gauge->TitleHeight, 0);
 
     // Every kind has its listing for the property panel.
-    for (int32_t kind : {ekAnalogDisp, ekNumericDisp, ekRemoteLabel, ekStringSend, ekButton, ekLed})
+    for (int32_t kind : {ekAnalogDisp, ekNumericDisp, ekTimeChart, ekMultiTimeChart, ekRemoteLabel,
+                         ekStringSend, ekButton, ekLed, ekFileRec})
         EXPECT_NE(TPropertyEditor::ListingFor(kind), nullptr) << kind;
 }
 
