@@ -24,6 +24,7 @@
 #include "editing/uCopyPaste.h"
 #include "editing/uEditMode.h"
 #include "editing/uPropertyEditor.h"
+#include "editing/uPropertyForm.h"
 #include "instruments/uAppContext.h"
 #include "instruments/uColors.h"
 #include "instruments/uListings.h"
@@ -151,7 +152,8 @@ std::unique_ptr<TAppObjects> CreateApplicationObjects(TMainForm &form)
     bar->show();
     form.ArrangeControls();
 
-    // 6. The property panel arrives with its module; until then its area stays hidden.
+    // 6. The property panel host fills PanelProperties; the panel starts hidden.
+    form.PropertyPanel = new TPropertyForm(form.PanelProperties);
     form.PanelProperties->hide();
 
     // 7. The channel list (it gets the edit layer once that exists).
@@ -198,7 +200,9 @@ std::unique_ptr<TAppObjects> CreateApplicationObjects(TMainForm &form)
 
     // 15. The property listings of the nine kinds, then their project-file sections, both in
     // the order of the "+" buttons. Listings and sections are program-wide: built once.
-    if (TPropertyEditor::ListingFor(ekAnalogDisp) == nullptr) {
+    // A listing empties when the window that hosted it goes (tests build several windows).
+    if (const TEEListing *first = TPropertyEditor::ListingFor(ekAnalogDisp);
+        first == nullptr || first->Entries.empty()) {
         BuildAnalogDispListing();
         BuildNumericDispListing();
         BuildTimeChartListing();

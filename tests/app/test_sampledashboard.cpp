@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -96,8 +97,21 @@ TEST_F(SampleDashboardTest, StartUpBuildsTheFiveSampleInstrumentsInEditMode)
 
     // Every kind has its listing for the property panel.
     for (int32_t kind : {ekAnalogDisp, ekNumericDisp, ekTimeChart, ekMultiTimeChart, ekRemoteLabel,
-                         ekStringSend, ekButton, ekLed, ekFileRec})
-        EXPECT_NE(TPropertyEditor::ListingFor(kind), nullptr) << kind;
+                         ekStringSend, ekButton, ekLed, ekFileRec}) {
+        const TEEListing *listing = TPropertyEditor::ListingFor(kind);
+        ASSERT_NE(listing, nullptr) << kind;
+        EXPECT_FALSE(listing->Entries.empty()) << kind;
+    }
+    // A selected instrument's listing shows inside the property area, not as a window of its
+    // own (also when an earlier window took its listings with it).
+    TPropertyEditor::ShowFor(gauge);
+    EXPECT_FALSE(form->PanelProperties->isHidden());
+    const TEEListing *listing = TPropertyEditor::ListingFor(ekAnalogDisp);
+    ASSERT_TRUE(listing->RowBox);
+    EXPECT_FALSE(listing->RowBox->isWindow());
+    EXPECT_TRUE(form->PanelProperties->isAncestorOf(listing->RowBox));
+    TPropertyEditor::HidePanel();
+    EXPECT_TRUE(form->PanelProperties->isHidden());
 }
 
 TEST_F(SampleDashboardTest, PlusButtonsCreateOneInstrumentOfTheirKindAtTheOrigin)
