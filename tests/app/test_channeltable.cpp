@@ -256,8 +256,9 @@ TEST(ChannelTableStartUp, KanallisteShowsTheListAndAPressOnTheCanvasHidesIt)
 
     form->Button6->click();
     EXPECT_FALSE(form->PanelChannelArea->isHidden());
-    ASSERT_EQ(objects->ChannelTable->InputSets.Items.size(), 1u);
-    QTest::mouseClick(objects->ChannelTable->InputSets.Items[0], Qt::LeftButton, {},
+    // The sample dashboard reads channels 5 and 7; the rows are sorted, so channel 6 is the middle.
+    ASSERT_EQ(objects->ChannelTable->InputSets.Items.size(), 3u);
+    QTest::mouseClick(objects->ChannelTable->InputSets.Items[1], Qt::LeftButton, {},
                       QPoint(20, 10));
     EXPECT_EQ(layer->Marked(), std::vector<TEditComp *>{layer->HandleOf(e)});
 
