@@ -22,13 +22,6 @@ constexpr TColor StatusConnected = 0x00FF00;
 constexpr int ShapeMargin = 16;
 constexpr int TextMargin = 24;
 
-void FillColor(QWidget *w, TColor c)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, ToQColor(c));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
 } // namespace
 
 TConsoleSheet::TConsoleSheet(QWidget *parent) : QWidget(parent)

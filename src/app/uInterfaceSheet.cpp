@@ -20,13 +20,6 @@ constexpr int NotebookLeft = 376;
 constexpr int NotebookWidth = 514;
 constexpr int NotebookHeight = 320;
 
-void FillColor(QWidget *w, TColor c)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, ToQColor(c));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
 } // namespace
 
 TInterfaceSheet::TInterfaceSheet(QWidget *parent) : QWidget(parent)

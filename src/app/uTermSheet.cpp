@@ -24,14 +24,6 @@ constexpr TColor StatusConnected = 0x00FF00;
 constexpr int ColumnWidth = 300;
 constexpr int RowHeight = 20;
 
-void FillColor(QWidget *w, TColor c)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, ToQColor(c));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 // The command list shows horizontal grid lines only.
 class THorizontalLineDelegate : public QStyledItemDelegate
 {

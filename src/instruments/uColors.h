@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
+#include <QWidget>
 
 #include "core/uElementCore.h"
 
@@ -13,4 +15,13 @@ inline QColor ToQColor(TColor c)
 inline TColor FromQColor(const QColor &c)
 {
     return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16);
+}
+
+// Paints a widget's background in a colour ($BBGGRR).
+inline void FillColor(QWidget *w, TColor c)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, ToQColor(c));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
 }
