@@ -1,5 +1,5 @@
 // Decoder throughput: one number frame through the decode lock, the decoder, the formulas of the
-// dependent instruments and NewValue. Counts heap allocations per frame through a replaced global
+// dependent instruments and newValue. Counts heap allocations per frame through a replaced global
 // operator new.
 #include <benchmark/benchmark.h>
 
@@ -11,8 +11,8 @@
 #include <new>
 #include <vector>
 
-#include "core/uCompile.h"
-#include "core/uTerminal.h"
+#include "core/compile_pass.h"
+#include "core/protocol_core.h"
 
 namespace {
 std::atomic<long long> g_allocations{0};
@@ -36,31 +36,31 @@ void operator delete(void *p, std::size_t) noexcept
 
 namespace {
 
-class BenchElement : public TElementCore
+class BenchInstrument : public InstrumentCore
 {
 public:
-    explicit BenchElement(const char *source)
+    explicit BenchInstrument(const char *source)
     {
-        InputKind = 1;
-        Source = source;
-        Refreshed = true;
+        m_inputKind = 1;
+        m_source = source;
+        m_refreshed = true;
     }
 };
 
-void DecodeWithInstruments(benchmark::State &state, int instruments, const char *formula)
+void decodeWithInstruments(benchmark::State &state, int instruments, const char *formula)
 {
-    auto terminal = std::make_unique<TTerminal>();
-    std::vector<std::unique_ptr<BenchElement>> elements;
+    auto terminal = std::make_unique<ProtocolCore>();
+    std::vector<std::unique_ptr<BenchInstrument>> elements;
     for (int i = 0; i < instruments; ++i)
-        elements.push_back(std::make_unique<BenchElement>(formula));
-    CompileInstruments(*terminal);
+        elements.push_back(std::make_unique<BenchInstrument>(formula));
+    compileInstruments(*terminal);
 
     const std::string_view frame = "#5F12,3;";
     bool forwarded = false;
     const long long before = g_allocations.load();
     for (auto _ : state) {
-        TDecodeGuard guard(*terminal, &state);
-        terminal->Decode(frame, forwarded);
+        DecodeGuard guard(*terminal, &state);
+        terminal->decode(frame, forwarded);
         benchmark::DoNotOptimize(forwarded);
     }
     const long long allocations = g_allocations.load() - before;
@@ -71,15 +71,15 @@ void DecodeWithInstruments(benchmark::State &state, int instruments, const char 
 
 void BM_DecodeNoInstrument(benchmark::State &state)
 {
-    DecodeWithInstruments(state, 0, "");
+    decodeWithInstruments(state, 0, "");
 }
 void BM_DecodeOneInstrument(benchmark::State &state)
 {
-    DecodeWithInstruments(state, 1, "#5+1");
+    decodeWithInstruments(state, 1, "#5+1");
 }
 void BM_DecodeTenInstruments(benchmark::State &state)
 {
-    DecodeWithInstruments(state, 10, "min(#5;#6)*2+#7^2");
+    decodeWithInstruments(state, 10, "min(#5;#6)*2+#7^2");
 }
 
 BENCHMARK(BM_DecodeNoInstrument);

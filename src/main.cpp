@@ -7,16 +7,16 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "app/uAbout.h"
-#include "app/uInit.h"
-#include "app/uMain.h"
-#include "app/uResources.h"
-#include "project/uFileHandling.h"
+#include "app/about_window.h"
+#include "app/main_window.h"
+#include "app/project_commands.h"
+#include "instruments/pictures.h"
+#include "app/startup.h"
 
 namespace {
 // How long the process had been running when main began, from /proc (whole clock ticks);
 // 0 where that is not available.
-double ProcessAgeAtMainMs()
+double processAgeAtMainMs()
 {
     QFile stat(QStringLiteral("/proc/self/stat"));
     if (!stat.open(QIODevice::ReadOnly))
@@ -46,11 +46,11 @@ int main(int argc, char **argv)
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
-    const double ageAtMain = ProcessAgeAtMainMs();
+    const double ageAtMain = processAgeAtMainMs();
 
     QApplication::setApplicationName(QStringLiteral("Pultaro"));
     QApplication app(argc, argv);
-    PultaroInitResources();
+    pultaroInitResources();
 
     // One optional argument: a project file (.pulx).
     const QStringList args = QApplication::arguments().mid(1);
@@ -59,19 +59,19 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    TMainForm form;
-    std::unique_ptr<TAppObjects> objects = CreateApplicationObjects(form);
+    MainWindow form;
+    std::unique_ptr<AppObjects> objects = createApplicationObjects(form);
     if (!args.isEmpty())
-        objects->FileHandling->OpenProjectFile(args.first());
+        objects->m_fileHandling->openProjectFile(args.first());
 
-    TFormAbout about;
-    form.About = &about;
-    form.EnableCommands();
+    AboutWindow about;
+    form.m_about = &about;
+    form.enableCommands();
 
     form.show();
 
     // The start-up time for the benchmark: from process start to the first idle moment, which
-    // comes right after SecondInit (queued first).
+    // comes right after secondInit (queued first).
     const QByteArray timing = qgetenv("PULTARO_STARTUP_TIME");
     if (!timing.isNull()) {
         QTimer::singleShot(0, &form, [&] {
@@ -86,6 +86,6 @@ int main(int argc, char **argv)
     const int rc = QApplication::exec();
     // The application objects go before the window (the window disconnected on closing).
     objects.reset();
-    form.About = nullptr;
+    form.m_about = nullptr;
     return rc;
 }

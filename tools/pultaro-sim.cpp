@@ -30,7 +30,7 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 
-void OnSignal(int)
+void onSignal(int)
 {
     g_stop.store(true);
 }
@@ -39,37 +39,37 @@ enum class Shape { Const, Ramp, Sine };
 
 struct ChannelSignal
 {
-    int channel = 0;
-    Shape shape = Shape::Const;
-    double a = 0; // const: value; ramp: from; sine: amplitude
-    double b = 0; // ramp: to; sine: period in seconds
-    double c = 1; // ramp: period in seconds; sine: offset
+    int m_channel = 0;
+    Shape m_shape = Shape::Const;
+    double m_a = 0; // const: value; ramp: from; sine: amplitude
+    double m_b = 0; // ramp: to; sine: period in seconds
+    double m_c = 1; // ramp: period in seconds; sine: offset
 
-    double At(double t) const
+    double at(double t) const
     {
-        switch (shape) {
+        switch (m_shape) {
         case Shape::Const:
-            return a;
+            return m_a;
         case Shape::Ramp: {
-            const double phase = c > 0 ? std::fmod(t, c) / c : 0;
-            return a + (b - a) * phase;
+            const double phase = m_c > 0 ? std::fmod(t, m_c) / m_c : 0;
+            return m_a + (m_b - m_a) * phase;
         }
         case Shape::Sine:
-            return c + a * std::sin(2 * M_PI * (b > 0 ? t / b : 0));
+            return m_c + m_a * std::sin(2 * M_PI * (m_b > 0 ? t / m_b : 0));
         }
         return 0;
     }
 };
 
 // "CH=v1:v2:v3" with at least `need` numbers.
-bool ParseSignal(const QString &arg, Shape shape, int need, ChannelSignal &out)
+bool parseSignal(const QString &arg, Shape shape, int need, ChannelSignal &out)
 {
     const QStringList parts = arg.split('=');
     if (parts.size() != 2)
         return false;
     bool ok = false;
-    out.channel = parts[0].toInt(&ok);
-    if (!ok || out.channel < 1 || out.channel > 999)
+    out.m_channel = parts[0].toInt(&ok);
+    if (!ok || out.m_channel < 1 || out.m_channel > 999)
         return false;
     const QStringList values = parts[1].split(':');
     if (values.size() < need || values.size() > 3)
@@ -80,10 +80,10 @@ bool ParseSignal(const QString &arg, Shape shape, int need, ChannelSignal &out)
         if (!ok)
             return false;
     }
-    out.shape = shape;
-    out.a = v[0];
-    out.b = v[1];
-    out.c = v[2];
+    out.m_shape = shape;
+    out.m_a = v[0];
+    out.m_b = v[1];
+    out.m_c = v[2];
     return true;
 }
 
@@ -93,44 +93,44 @@ class Link
 public:
     virtual ~Link() = default;
     // Sends one datagram or a run of bytes; false if it was dropped.
-    virtual bool Write(const std::string &bytes) = 0;
+    virtual bool write(const std::string &bytes) = 0;
     // Waits up to timeoutMs for received bytes; empty if none.
-    virtual std::string Read(int timeoutMs) = 0;
+    virtual std::string read(int timeoutMs) = 0;
     // A UDP datagram ends any frame that is still open.
-    virtual bool DatagramBound() const = 0;
+    virtual bool datagramBound() const = 0;
 };
 
 class PtyLink : public Link
 {
 public:
-    bool Open()
+    bool openLine()
     {
         termios tio{};
         cfmakeraw(&tio);
         char name[256] = {};
-        if (openpty(&master_, &slave_, name, &tio, nullptr) != 0) {
+        if (openpty(&m_master, &m_slave, name, &tio, nullptr) != 0) {
             std::perror("openpty");
             return false;
         }
         // The slave stays open here too, so that the program can close and reopen it.
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-        path_ = name;
+        fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        m_path = name;
         return true;
     }
     ~PtyLink() override
     {
-        if (master_ >= 0)
-            close(master_);
-        if (slave_ >= 0)
-            close(slave_);
+        if (m_master >= 0)
+            close(m_master);
+        if (m_slave >= 0)
+            close(m_slave);
     }
-    const std::string &Path() const { return path_; }
+    const std::string &path() const { return m_path; }
 
-    bool Write(const std::string &bytes) override
+    bool write(const std::string &bytes) override
     {
         std::size_t done = 0;
         while (done < bytes.size() && !g_stop.load()) {
-            const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+            const ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
             if (n > 0) {
                 done += std::size_t(n);
                 continue;
@@ -139,99 +139,100 @@ public:
                 return false;
             // A full line buffer: a real device would lose the frame; drop it unless it is
             // half written, then wait for room to finish it.
-            if (done == 0 && !block_)
+            if (done == 0 && !m_block)
                 return false;
-            pollfd p{master_, POLLOUT, 0};
+            pollfd p{m_master, POLLOUT, 0};
             ::poll(&p, 1, 20);
         }
         return done == bytes.size();
     }
 
-    std::string Read(int timeoutMs) override
+    std::string read(int timeoutMs) override
     {
-        pollfd p{master_, POLLIN, 0};
+        pollfd p{m_master, POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) <= 0 || !(p.revents & POLLIN))
             return {};
         char buf[4096];
-        const ssize_t n = ::read(master_, buf, sizeof buf);
+        const ssize_t n = ::read(m_master, buf, sizeof buf);
         return n > 0 ? std::string(buf, std::size_t(n)) : std::string();
     }
-    bool DatagramBound() const override { return false; }
+    bool datagramBound() const override { return false; }
 
-    void SetBlocking(bool block) { block_ = block; }
+    void setBlocking(bool block) { m_block = block; }
 
 private:
-    int master_ = -1;
-    int slave_ = -1;
-    bool block_ = false;
-    std::string path_;
+    int m_master = -1;
+    int m_slave = -1;
+    bool m_block = false;
+    std::string m_path;
 };
 
 class UdpLink : public Link
 {
 public:
-    bool Open(const std::string &bindIp, int bindPort, const std::string &remoteIp, int remotePort)
+    bool openLine(const std::string &bindIp, int bindPort, const std::string &remoteIp,
+                  int remotePort)
     {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        if (fd_ < 0) {
+        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+        if (m_fd < 0) {
             std::perror("socket");
             return false;
         }
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_port = htons(uint16_t(bindPort));
-        remote_.sin_family = AF_INET;
-        remote_.sin_port = htons(uint16_t(remotePort));
+        m_remote.sin_family = AF_INET;
+        m_remote.sin_port = htons(uint16_t(remotePort));
         if (inet_pton(AF_INET, bindIp.c_str(), &local.sin_addr) != 1 ||
-            inet_pton(AF_INET, remoteIp.c_str(), &remote_.sin_addr) != 1) {
+            inet_pton(AF_INET, remoteIp.c_str(), &m_remote.sin_addr) != 1) {
             std::fprintf(stderr, "invalid IPv4 address\n");
             return false;
         }
-        if (bind(fd_, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+        if (bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
             std::perror("bind");
             return false;
         }
         socklen_t len = sizeof local;
-        getsockname(fd_, reinterpret_cast<sockaddr *>(&local), &len);
-        boundPort_ = ntohs(local.sin_port);
+        getsockname(m_fd, reinterpret_cast<sockaddr *>(&local), &len);
+        m_boundPort = ntohs(local.sin_port);
         return true;
     }
     ~UdpLink() override
     {
-        if (fd_ >= 0)
-            close(fd_);
+        if (m_fd >= 0)
+            close(m_fd);
     }
-    int BoundPort() const { return boundPort_; }
+    int boundPort() const { return m_boundPort; }
 
-    bool Write(const std::string &bytes) override
+    bool write(const std::string &bytes) override
     {
-        return sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&remote_),
-                      sizeof remote_) == ssize_t(bytes.size());
+        return sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&m_remote),
+                      sizeof m_remote) == ssize_t(bytes.size());
     }
-    std::string Read(int timeoutMs) override
+    std::string read(int timeoutMs) override
     {
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{m_fd, POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) <= 0 || !(p.revents & POLLIN))
             return {};
         char buf[65536];
-        const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+        const ssize_t n = recv(m_fd, buf, sizeof buf, 0);
         return n >= 0 ? std::string(buf, std::size_t(n)) : std::string();
     }
-    bool DatagramBound() const override { return true; }
+    bool datagramBound() const override { return true; }
 
 private:
-    int fd_ = -1;
-    int boundPort_ = 0;
-    sockaddr_in remote_{};
+    int m_fd = -1;
+    int m_boundPort = 0;
+    sockaddr_in m_remote{};
 };
 
 // Prints every frame from "#" to ";" that the program sends.
-void ReceiveLoop(Link &link, bool quiet)
+void receiveLoop(Link &link, bool quiet)
 {
     std::string frame;
     bool inFrame = false;
     while (!g_stop.load()) {
-        const std::string data = link.Read(50);
+        const std::string data = link.read(50);
         for (char c : data) {
             if (!inFrame) {
                 if (c == '#') {
@@ -249,12 +250,12 @@ void ReceiveLoop(Link &link, bool quiet)
                 }
             }
         }
-        if (link.DatagramBound())
+        if (link.datagramBound())
             inFrame = false;
     }
 }
 
-std::string FormatNumber(double v, bool comma)
+std::string formatNumber(double v, bool comma)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.6g", v);
@@ -324,7 +325,7 @@ int main(int argc, char **argv)
     for (const auto &k : kinds) {
         for (const QString &arg : parser.values(k.option)) {
             ChannelSignal s;
-            if (!ParseSignal(arg, k.shape, k.need, s)) {
+            if (!parseSignal(arg, k.shape, k.need, s)) {
                 std::fprintf(stderr, "bad signal: %s\n", qPrintable(arg));
                 return 2;
             }
@@ -363,24 +364,24 @@ int main(int argc, char **argv)
             return 2;
         }
         auto udp = std::make_unique<UdpLink>();
-        if (!udp->Open(bindIp, bindPort, remoteIp, remotePort))
+        if (!udp->openLine(bindIp, bindPort, remoteIp, remotePort))
             return 1;
-        std::printf("udp: %s:%d -> %s:%d\n", bindIp.c_str(), udp->BoundPort(), remoteIp.c_str(),
+        std::printf("udp: %s:%d -> %s:%d\n", bindIp.c_str(), udp->boundPort(), remoteIp.c_str(),
                     remotePort);
         link = std::move(udp);
     } else {
         auto pty = std::make_unique<PtyLink>();
-        if (!pty->Open())
+        if (!pty->openLine())
             return 1;
-        pty->SetBlocking(parser.isSet(blockOpt));
-        std::printf("pty: %s\n", pty->Path().c_str());
+        pty->setBlocking(parser.isSet(blockOpt));
+        std::printf("pty: %s\n", pty->path().c_str());
         link = std::move(pty);
     }
     std::fflush(stdout);
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    std::thread receiver(ReceiveLoop, std::ref(*link), parser.isSet(quietOpt));
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::thread receiver(receiveLoop, std::ref(*link), parser.isSet(quietOpt));
 
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
@@ -390,7 +391,7 @@ int main(int argc, char **argv)
     std::string out;
     int inDatagram = 0;
     auto flush = [&] {
-        if (!out.empty() && !link->Write(out))
+        if (!out.empty() && !link->write(out))
             dropped += inDatagram;
         out.clear();
         inDatagram = 0;
@@ -398,7 +399,7 @@ int main(int argc, char **argv)
     auto emitFrame = [&](const std::string &frame) {
         out += frame;
         ++frames;
-        if (++inDatagram >= perDatagram || !link->DatagramBound())
+        if (++inDatagram >= perDatagram || !link->datagramBound())
             flush();
     };
     while (!g_stop.load() && (count == 0 || samples < count)) {
@@ -413,7 +414,7 @@ int main(int argc, char **argv)
             }
         }
         for (const ChannelSignal &s : channels)
-            emitFrame("#" + std::to_string(s.channel) + "F" + FormatNumber(s.At(t), comma) + ";");
+            emitFrame("#" + std::to_string(s.m_channel) + "F" + formatNumber(s.at(t), comma) + ";");
         if (haveText && Clock::now() >= nextText) {
             // "\n" as the two characters the console reads as a line break.
             emitFrame("#0S" + text.toStdString() + "\\n;");

@@ -5,63 +5,63 @@
 #include <string>
 #include <thread>
 
-#include "core/uCompile.h"
-#include "core/uTerminal.h"
-#include "test_elements.h"
+#include "core/compile_pass.h"
+#include "core/protocol_core.h"
+#include "test_instruments.h"
 
 namespace {
 
-// Counts what arrives; NewValue runs on the decoding threads.
-class CountingElement : public TElementCore
+// Counts what arrives; newValue runs on the decoding threads.
+class CountingInstrument : public InstrumentCore
 {
 public:
-    CountingElement(const char *source)
+    CountingInstrument(const char *source)
     {
-        InputKind = 1;
-        Source = source;
-        Refreshed = true;
+        m_inputKind = InputFormula;
+        m_source = source;
+        m_refreshed = true;
     }
-    void NewValue(double x) override
+    void newValue(double x) override
     {
-        TElementCore::NewValue(x);
-        count.fetch_add(1, std::memory_order_relaxed);
+        InstrumentCore::newValue(x);
+        m_count.fetch_add(1, std::memory_order_relaxed);
     }
-    std::atomic<int> count{0};
+    std::atomic<int> m_count{0};
 };
 
 // Two receive threads decode frames for shared channels while the GUI thread refreshes and
 // recompiles; run this under ThreadSanitizer too.
 TEST(Concurrency, TwoDecodingThreadsWithSharedChannels)
 {
-    auto t = std::make_unique<TTerminal>();
-    CountingElement sum("#1+#2");
-    CountingElement minimum("min(#1;#2)*2");
-    CompileInstruments(*t);
+    auto t = std::make_unique<ProtocolCore>();
+    CountingInstrument sum("#1+#2");
+    CountingInstrument minimum("min(#1;#2)*2");
+    compileInstruments(*t);
 
     constexpr int Frames = 20000;
     auto receiver = [&](int channel) {
         for (int i = 0; i < Frames; ++i) {
             const std::string frame = "#" + std::to_string(channel) + "F" + std::to_string(i) + ";";
             bool forwarded = false;
-            TDecodeGuard guard(*t, &frame);
-            t->Decode(frame, forwarded);
+            DecodeGuard guard(*t, &frame);
+            t->decode(frame, forwarded);
         }
     };
     std::thread a(receiver, 1);
     std::thread b(receiver, 2);
     for (int i = 0; i < 200; ++i) {
-        t->RefreshTick();
+        t->refreshTick();
         if (i % 50 == 0)
-            CompileInstruments(*t);
+            compileInstruments(*t);
     }
     a.join();
     b.join();
 
-    EXPECT_EQ(sum.count.load(), 2 * Frames);
-    EXPECT_EQ(minimum.count.load(), 2 * Frames);
-    EXPECT_DOUBLE_EQ(t->Channel[1].Value, Frames - 1);
-    EXPECT_DOUBLE_EQ(t->Channel[2].Value, Frames - 1);
-    EXPECT_DOUBLE_EQ(sum.Value(), 2.0 * (Frames - 1));
+    EXPECT_EQ(sum.m_count.load(), 2 * Frames);
+    EXPECT_EQ(minimum.m_count.load(), 2 * Frames);
+    EXPECT_DOUBLE_EQ(t->m_channel[1].value, Frames - 1);
+    EXPECT_DOUBLE_EQ(t->m_channel[2].value, Frames - 1);
+    EXPECT_DOUBLE_EQ(sum.value(), 2.0 * (Frames - 1));
 }
 
 } // namespace

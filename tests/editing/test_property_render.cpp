@@ -6,97 +6,97 @@
 #include <QLabel>
 #include <QScrollBar>
 
-#include "instruments/uColors.h"
-#include "test_property_support.h"
+#include "instruments/colors.h"
+#include "property_support.h"
 
 namespace {
 
 class NumericDisplayListingTest : public PropertyPanelTest
 {
 protected:
-    TEEEFarbe *background = nullptr;
-    TEEEFarbe *frameColor = nullptr;
+    ColorRow *m_background = nullptr;
+    ColorRow *m_frameColor = nullptr;
 
     void SetUp() override
     {
         PropertyPanelTest::SetUp();
-        using T = TTestInstrument;
-        TEEListing &l = TPropertyEditor::CreateListing(ekNumericDisp);
-        TEEETitel::AddRow(l, "Numerische Digitalanzeige");
-        TEEELinie::AddRow(l);
-        TEEEZeichenUAuswahl::AddRow<T>(l, "Name", "Zeigen", &T::GetDenom, &T::SetDenomLogged,
-                                       &T::GetShowName, &T::SetShowName);
-        TEEEEingangUAuswahl::AddRow<T>(l, &T::GetSource, &T::SetSourceLogged, &T::GetShowName,
-                                       &T::SetShowName);
-        TEEEZeichenUAuswahl::AddRow<T>(l, "Einheit", "Zeigen", &T::GetUnit, &T::SetUnit,
-                                       &T::GetShowUnit, &T::SetShowUnit);
-        TEEELinie::AddRow(l);
-        TEEEIntPaar::AddRow<T>(l, "Position", "X =", "Y =", &T::GetLeft, &T::SetLeft, &T::GetTop,
-                               &T::SetTop);
-        TEEEIntPaar::AddRow<T>(l, "Abmaße", "Breite", "Höhe", &T::GetWidth, &T::SetWidth,
-                               &T::GetHeight, &T::SetHeight);
-        TEEELinie::AddRow(l);
-        TEEEIntFeld::AddRow<T>(l, "Nachkommastellen", &T::GetCount, &T::SetCount);
-        TEEEAuswahlFeld::AddRow<T>(l, "Feste Kommastellen", "", &T::GetShowName, &T::SetShowName);
-        TEEELinie::AddRow(l);
-        TEEEFont::AddRow<T>(l, "Schriftart", &T::GetFont, &T::SetFont);
-        background = &TEEEFarbe::AddRow<T>(l, "Hintergrundfarbe", &T::GetBackgroundColor,
-                                           &T::SetBackgroundColor);
-        frameColor = &TEEEFarbe::AddRow<T>(l, "Rahmenfarbe", &T::GetFrameColor, &T::SetFrameColor);
-        TEEEIntFeld::AddRow<T>(l, "Rahmenbreite", &T::GetFrameWidth, &T::SetFrameWidth);
-        TEEELinie::AddRow(l);
-        TEEEBeschreibung::AddRow(
+        using T = TestInstrument;
+        PropertyListing &l = PropertyEditor::createListing(KindNumericDisplay);
+        HeadingRow::addRow(l, "Numerische Digitalanzeige");
+        SeparatorRow::addRow(l);
+        TextWithCheckRow::addRow<T>(l, "Name", "Zeigen", &T::getName, &T::setNameLogged,
+                                    &T::getShowName, &T::setShowName);
+        FormulaWithCheckRow::addRow<T>(l, &T::getSource, &T::setSourceLogged, &T::getShowName,
+                                       &T::setShowName);
+        TextWithCheckRow::addRow<T>(l, "Einheit", "Zeigen", &T::getUnit, &T::setUnit,
+                                    &T::getShowUnit, &T::setShowUnit);
+        SeparatorRow::addRow(l);
+        IntRangeRow::addRow<T>(l, "Position", "X =", "Y =", &T::getLeft, &T::setLeft, &T::getTop,
+                               &T::setTop);
+        IntRangeRow::addRow<T>(l, "Abmaße", "Breite", "Höhe", &T::getWidth, &T::setWidth,
+                               &T::getHeight, &T::setHeight);
+        SeparatorRow::addRow(l);
+        IntegerRow::addRow<T>(l, "Nachkommastellen", &T::getCount, &T::setCount);
+        CheckBoxRow::addRow<T>(l, "Feste Kommastellen", "", &T::getShowName, &T::setShowName);
+        SeparatorRow::addRow(l);
+        FontRow::addRow<T>(l, "Schriftart", &T::fontDescription, &T::setFontDescription);
+        m_background = &ColorRow::addRow<T>(l, "Hintergrundfarbe", &T::getBackgroundColor,
+                                            &T::setBackgroundColor);
+        m_frameColor = &ColorRow::addRow<T>(l, "Rahmenfarbe", &T::getFrameColor, &T::setFrameColor);
+        IntegerRow::addRow<T>(l, "Rahmenbreite", &T::getFrameWidth, &T::setFrameWidth);
+        SeparatorRow::addRow(l);
+        HelpTextRow::addRow(
             l, 140,
             "Zeigt Zahlenwert numerisch an, der sich aus der in Eingang definierten "
             "Berechnungsvorschrift bestimmt. Eingangswerte müssen als Zahlenwert (\"F\") "
             "formatiert sein \r\nBsp: Eingang \"#5+1\" führt mit Befehl \"#5F12,3;\" zur "
             "Anzeige \"13,3\"");
-        TEEELinie::AddRow(l);
+        SeparatorRow::addRow(l);
 
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        instrument->Kind = ekNumericDisp;
-        instrument->SetDenom("Temperatur");
-        instrument->SetSource("#5+1");
-        instrument->Unit = QStringLiteral(" °C");
-        instrument->Count = 2;
-        instrument->Font = {"DejaVu Sans", 16, 0x000000, false, false, false, false};
-        instrument->SetFrameColor(0xC0C0C0);
-        Show(instrument);
+        m_instrument->m_kind = KindNumericDisplay;
+        m_instrument->setName("Temperatur");
+        m_instrument->setSource("#5+1");
+        m_instrument->m_unit = QStringLiteral(" °C");
+        m_instrument->m_count = 2;
+        m_instrument->m_font = {"DejaVu Sans", 16, 0x000000, false, false, false, false};
+        m_instrument->setFrameColor(0xC0C0C0);
+        show(m_instrument);
         QApplication::processEvents();
     }
 
     // The colour in the middle of a widget as the panel draws it.
     QColor drawnColor(QWidget *w)
     {
-        const QImage shot = window.grab().toImage();
-        return shot.pixelColor(w->mapTo(&window, w->rect().center()));
+        const QImage shot = m_window.grab().toImage();
+        return shot.pixelColor(w->mapTo(&m_window, w->rect().center()));
     }
 };
 
 TEST_F(NumericDisplayListingTest, ListingDrawsItsSwatchesTextsAndScrollBar)
 {
-    TEEListing *l = TPropertyEditor::ListingFor(ekNumericDisp);
+    PropertyListing *l = PropertyEditor::listingFor(KindNumericDisplay);
     ASSERT_NE(l, nullptr);
-    EXPECT_EQ(l->Entries.size(), 19u);
-    EXPECT_EQ(l->RunningHeight, 626);
-    EXPECT_TRUE(l->RowBox->verticalScrollBar()->isVisible());
-    EXPECT_FALSE(l->RowBox->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(l->m_entries.size(), 19u);
+    EXPECT_EQ(l->m_runningHeight, 626);
+    EXPECT_TRUE(l->m_rowBox->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(l->m_rowBox->horizontalScrollBar()->isVisible());
 
-    EXPECT_EQ(drawnColor(background->Swatch), QColor(255, 255, 255));
-    EXPECT_EQ(drawnColor(frameColor->Swatch), QColor(192, 192, 192));
+    EXPECT_EQ(drawnColor(m_background->m_swatch), QColor(255, 255, 255));
+    EXPECT_EQ(drawnColor(m_frameColor->m_swatch), QColor(192, 192, 192));
 
     // Texts are shown in full, however long they are.
-    for (QLabel *label : l->RowBox->findChildren<QLabel *>())
+    for (QLabel *label : l->m_rowBox->findChildren<QLabel *>())
         EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
-    for (QCheckBox *box : l->RowBox->findChildren<QCheckBox *>())
+    for (QCheckBox *box : l->m_rowBox->findChildren<QCheckBox *>())
         EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
 
     if (const QByteArray dir = qgetenv("PULTARO_RENDER_DIR"); !dir.isEmpty()) {
         const QString base = QString::fromLocal8Bit(dir);
-        panel->grab().save(base + "/property_listing_top.png");
-        l->RowBox->verticalScrollBar()->setValue(l->RowBox->verticalScrollBar()->maximum());
+        m_panel->grab().save(base + "/property_listing_top.png");
+        l->m_rowBox->verticalScrollBar()->setValue(l->m_rowBox->verticalScrollBar()->maximum());
         QApplication::processEvents();
-        panel->grab().save(base + "/property_listing_bottom.png");
+        m_panel->grab().save(base + "/property_listing_bottom.png");
     }
 }
 

@@ -5,9 +5,9 @@
 #include <QTextDocument>
 #include <QToolButton>
 
-#include "instruments/uColors.h"
-#include "project/uFileLoader.h"
-#include "test_property_support.h"
+#include "instruments/colors.h"
+#include "project/project_file.h"
+#include "property_support.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         PropertyPanelTest::SetUp();
-        Show(instrument);
+        show(m_instrument);
     }
 };
 
@@ -39,12 +39,12 @@ TEST_F(PropertyRowsTest, IntegerFieldWritesOnlyDigitTextsAndShowsWhatWasStored)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        instrument->Count = 3;
-        instrument->writes.clear();
-        Enter(rows.Count->Edit, QString::fromUtf8(c.typed));
-        EXPECT_EQ(instrument->Count, c.count);
-        EXPECT_EQ(instrument->writes, c.written ? Writes{"Count"} : Writes{});
-        EXPECT_EQ(rows.Count->Edit->text(), QString::fromUtf8(c.shown));
+        m_instrument->m_count = 3;
+        m_instrument->m_writes.clear();
+        enter(m_rows.count->m_edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(m_instrument->m_count, c.count);
+        EXPECT_EQ(m_instrument->m_writes, c.written ? Writes{"Count"} : Writes{});
+        EXPECT_EQ(m_rows.count->m_edit->text(), QString::fromUtf8(c.shown));
     }
 }
 
@@ -65,190 +65,190 @@ TEST_F(PropertyRowsTest, RealFieldReadsPointAndCommaAndShowsTheRegionalForm)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " " + c.locale.name().toStdString());
         QLocale::setDefault(c.locale);
-        instrument->Scale = 1.0;
-        Enter(rows.Scale->Edit, QString::fromUtf8(c.typed));
-        EXPECT_DOUBLE_EQ(instrument->Scale, 2.5);
-        EXPECT_EQ(rows.Scale->Edit->text(), QString::fromUtf8(c.shown));
+        m_instrument->m_scale = 1.0;
+        enter(m_rows.scale->m_edit, QString::fromUtf8(c.typed));
+        EXPECT_DOUBLE_EQ(m_instrument->m_scale, 2.5);
+        EXPECT_EQ(m_rows.scale->m_edit->text(), QString::fromUtf8(c.shown));
     }
-    instrument->writes.clear();
-    Enter(rows.Scale->Edit, "2,5x");
-    EXPECT_TRUE(instrument->writes.empty());
-    EXPECT_EQ(rows.Scale->Edit->text(), "2,5x");
+    m_instrument->m_writes.clear();
+    enter(m_rows.scale->m_edit, "2,5x");
+    EXPECT_TRUE(m_instrument->m_writes.empty());
+    EXPECT_EQ(m_rows.scale->m_edit->text(), "2,5x");
 }
 
 TEST_F(PropertyRowsTest, IntegerPairWritesOnlyTheEditedFieldAndKeepsTheTypedText)
 {
-    rows.Position->SecondEdit->setText("abc"); // must not be read
-    Enter(rows.Position->FirstEdit, "0030");
-    EXPECT_EQ(instrument->writes, Writes{"Left"});
-    EXPECT_EQ(instrument->GetLeft(), 30);
-    EXPECT_EQ(instrument->GetTop(), 20);
-    EXPECT_EQ(rows.Position->FirstEdit->text(), "0030");
-    EXPECT_EQ(rows.Position->SecondEdit->text(), "abc");
+    m_rows.position->m_secondEdit->setText("abc"); // must not be read
+    enter(m_rows.position->m_firstEdit, "0030");
+    EXPECT_EQ(m_instrument->m_writes, Writes{"Left"});
+    EXPECT_EQ(m_instrument->getLeft(), 30);
+    EXPECT_EQ(m_instrument->getTop(), 20);
+    EXPECT_EQ(m_rows.position->m_firstEdit->text(), "0030");
+    EXPECT_EQ(m_rows.position->m_secondEdit->text(), "abc");
 
-    instrument->writes.clear();
-    Enter(rows.Position->SecondEdit, "-4");
-    EXPECT_TRUE(instrument->writes.empty());
-    EXPECT_EQ(rows.Position->SecondEdit->text(), "-4");
+    m_instrument->m_writes.clear();
+    enter(m_rows.position->m_secondEdit, "-4");
+    EXPECT_TRUE(m_instrument->m_writes.empty());
+    EXPECT_EQ(m_rows.position->m_secondEdit->text(), "-4");
 }
 
 TEST_F(PropertyRowsTest, RealPairReloadsBothFieldsAfterEveryEdit)
 {
-    rows.Range->SecondEdit->setText("junk");
-    Enter(rows.Range->FirstEdit, "2,5");
-    EXPECT_EQ(instrument->writes, Writes{"Min"});
-    EXPECT_DOUBLE_EQ(instrument->Min, 2.5);
-    EXPECT_EQ(rows.Range->FirstEdit->text(), "2.5");
-    EXPECT_EQ(rows.Range->SecondEdit->text(), "100");
+    m_rows.range->m_secondEdit->setText("junk");
+    enter(m_rows.range->m_firstEdit, "2,5");
+    EXPECT_EQ(m_instrument->m_writes, Writes{"Min"});
+    EXPECT_DOUBLE_EQ(m_instrument->m_min, 2.5);
+    EXPECT_EQ(m_rows.range->m_firstEdit->text(), "2.5");
+    EXPECT_EQ(m_rows.range->m_secondEdit->text(), "100");
 
-    instrument->writes.clear();
-    Enter(rows.Range->SecondEdit, "x");
-    EXPECT_TRUE(instrument->writes.empty());
-    EXPECT_EQ(rows.Range->SecondEdit->text(), "100");
+    m_instrument->m_writes.clear();
+    enter(m_rows.range->m_secondEdit, "x");
+    EXPECT_TRUE(m_instrument->m_writes.empty());
+    EXPECT_EQ(m_rows.range->m_secondEdit->text(), "100");
 }
 
 TEST_F(PropertyRowsTest, DoubleFieldWritesBothConvertingFieldsFirstThenSecondWithoutReload)
 {
-    rows.FromTo->FirstEdit->setText("0005");
-    Enter(rows.FromTo->SecondEdit, "bad");
-    EXPECT_EQ(instrument->writes, Writes{"From"});
-    EXPECT_EQ(instrument->From, 5);
-    EXPECT_EQ(instrument->To, 2);
-    EXPECT_EQ(rows.FromTo->FirstEdit->text(), "0005");
-    EXPECT_EQ(rows.FromTo->SecondEdit->text(), "bad");
+    m_rows.fromTo->m_firstEdit->setText("0005");
+    enter(m_rows.fromTo->m_secondEdit, "bad");
+    EXPECT_EQ(m_instrument->m_writes, Writes{"From"});
+    EXPECT_EQ(m_instrument->m_from, 5);
+    EXPECT_EQ(m_instrument->m_to, 2);
+    EXPECT_EQ(m_rows.fromTo->m_firstEdit->text(), "0005");
+    EXPECT_EQ(m_rows.fromTo->m_secondEdit->text(), "bad");
 
-    instrument->writes.clear();
-    Enter(rows.MinMax->FirstEdit, "-1,5");
-    EXPECT_EQ(instrument->writes, (Writes{"Min", "Max"}));
-    EXPECT_DOUBLE_EQ(instrument->Min, -1.5);
-    EXPECT_EQ(rows.MinMax->FirstEdit->text(), "-1,5");
+    m_instrument->m_writes.clear();
+    enter(m_rows.minMax->m_firstEdit, "-1,5");
+    EXPECT_EQ(m_instrument->m_writes, (Writes{"Min", "Max"}));
+    EXPECT_DOUBLE_EQ(m_instrument->m_min, -1.5);
+    EXPECT_EQ(m_rows.minMax->m_firstEdit->text(), "-1,5");
 }
 
 TEST_F(PropertyRowsTest, TextRowsWriteWhateverIsTypedAndCheckBoxesApplyAtOnce)
 {
-    Enter(rows.Name->Edit, "Temperatur äöü");
-    EXPECT_EQ(instrument->Denom, "Temperatur äöü");
-    Enter(rows.Unit->Edit, "");
-    EXPECT_EQ(instrument->Unit, "");
-    Enter(rows.Signal->Edit, "#5+1");
-    EXPECT_EQ(instrument->Source, "#5+1");
-    EXPECT_EQ(instrument->writes, (Writes{"Denom", "Unit", "Source"}));
+    enter(m_rows.name->m_edit, "Temperatur äöü");
+    EXPECT_EQ(m_instrument->m_name, "Temperatur äöü");
+    enter(m_rows.unit->m_edit, "");
+    EXPECT_EQ(m_instrument->m_unit, "");
+    enter(m_rows.signal->m_edit, "#5+1");
+    EXPECT_EQ(m_instrument->m_source, "#5+1");
+    EXPECT_EQ(m_instrument->m_writes, (Writes{"Denom", "Unit", "Source"}));
 
-    instrument->writes.clear();
-    rows.Name->CheckBox->click();
-    EXPECT_TRUE(instrument->ShowName);
-    rows.ShowUnit->CheckBox->click();
-    EXPECT_FALSE(instrument->ShowUnit);
-    EXPECT_EQ(instrument->writes, (Writes{"ShowName", "ShowUnit"}));
+    m_instrument->m_writes.clear();
+    m_rows.name->m_checkBox->click();
+    EXPECT_TRUE(m_instrument->m_showName);
+    m_rows.showUnit->m_checkBox->click();
+    EXPECT_FALSE(m_instrument->m_showUnit);
+    EXPECT_EQ(m_instrument->m_writes, (Writes{"ShowName", "ShowUnit"}));
 }
 
 TEST_F(PropertyRowsTest, ColourFieldReadsHexOrDecimalIntoItsNumberedColour)
 {
-    Enter(rows.Color->Edit, "$0000FF");
-    EXPECT_EQ(instrument->Colors[1], 0x0000FFu);
-    EXPECT_EQ(instrument->Colors[2], 0xFF0000u);
-    EXPECT_EQ(rows.Color->Swatch->BrushColor(), 0x0000FFu);
-    EXPECT_EQ(rows.Color->Swatch->grab().toImage().pixelColor(40, 13), QColor(255, 0, 0));
+    enter(m_rows.color->m_edit, "$0000FF");
+    EXPECT_EQ(m_instrument->m_colors[1], 0x0000FFu);
+    EXPECT_EQ(m_instrument->m_colors[2], 0xFF0000u);
+    EXPECT_EQ(m_rows.color->m_swatch->brushColor(), 0x0000FFu);
+    EXPECT_EQ(m_rows.color->m_swatch->grab().toImage().pixelColor(40, 13), QColor(255, 0, 0));
 
-    instrument->writes.clear();
-    Enter(rows.Color->Edit, "red");
-    EXPECT_TRUE(instrument->writes.empty());
-    EXPECT_EQ(rows.Color->Swatch->BrushColor(), 0x0000FFu);
-    EXPECT_EQ(rows.Color->Edit->text(), "red");
+    m_instrument->m_writes.clear();
+    enter(m_rows.color->m_edit, "red");
+    EXPECT_TRUE(m_instrument->m_writes.empty());
+    EXPECT_EQ(m_rows.color->m_swatch->brushColor(), 0x0000FFu);
+    EXPECT_EQ(m_rows.color->m_edit->text(), "red");
 
-    Enter(rows.Color2->Edit, "65280");
-    EXPECT_EQ(instrument->Colors[2], 0x00FF00u);
-    EXPECT_EQ(instrument->Colors[1], 0x0000FFu);
+    enter(m_rows.color2->m_edit, "65280");
+    EXPECT_EQ(m_instrument->m_colors[2], 0x00FF00u);
+    EXPECT_EQ(m_instrument->m_colors[1], 0x0000FFu);
 }
 
 TEST_F(PropertyRowsTest, ColourDialogStartsFromTheShownColourAndWritesOnlyOnOk)
 {
     QColor offered;
-    TEEDialogs::ChooseColor = [&](QWidget *, const QColor &initial) -> std::optional<QColor> {
+    RowDialogs::chooseColor = [&](QWidget *, const QColor &initial) -> std::optional<QColor> {
         offered = initial;
         return std::nullopt;
     };
-    rows.Color2->ArrowButton->click();
+    m_rows.color2->m_arrowButton->click();
     EXPECT_EQ(offered, QColor(0, 0, 255)); // $FF0000 is blue
-    EXPECT_TRUE(instrument->writes.empty());
+    EXPECT_TRUE(m_instrument->m_writes.empty());
 
-    TEEDialogs::ChooseColor = [](QWidget *, const QColor &) -> std::optional<QColor> {
+    RowDialogs::chooseColor = [](QWidget *, const QColor &) -> std::optional<QColor> {
         return QColor(0x12, 0x34, 0x56);
     };
-    rows.Color2->ArrowButton->click();
-    EXPECT_EQ(instrument->Colors[2], 0x563412u);
-    EXPECT_EQ(rows.Color2->Edit->text(), "$00563412");
-    EXPECT_EQ(rows.Color2->Swatch->BrushColor(), 0x563412u);
+    m_rows.color2->m_arrowButton->click();
+    EXPECT_EQ(m_instrument->m_colors[2], 0x563412u);
+    EXPECT_EQ(m_rows.color2->m_edit->text(), "$00563412");
+    EXPECT_EQ(m_rows.color2->m_swatch->brushColor(), 0x563412u);
 }
 
 TEST_F(PropertyRowsTest, FontRowWithEmptiedSizeSetsTheNameAndShowsTheOldSize)
 {
-    EXPECT_EQ(rows.Font->NameEdit->text(), "DejaVu Sans");
-    EXPECT_EQ(rows.Font->SizeEdit->text(), "12");
-    EXPECT_EQ(rows.Font->Swatch->BrushColor(), 0x000080u);
+    EXPECT_EQ(m_rows.font->m_nameEdit->text(), "DejaVu Sans");
+    EXPECT_EQ(m_rows.font->m_sizeEdit->text(), "12");
+    EXPECT_EQ(m_rows.font->m_swatch->brushColor(), 0x000080u);
 
-    rows.Font->NameEdit->setText("DejaVu Serif");
-    Enter(rows.Font->SizeEdit, "");
-    ASSERT_FALSE(instrument->writes.empty());
-    EXPECT_EQ(instrument->Font.Name, "DejaVu Serif");
-    EXPECT_EQ(instrument->Font.Size, 12);
-    EXPECT_EQ(instrument->Font.Color, 0x000080u);
-    EXPECT_EQ(rows.Font->SizeEdit->text(), "12");
+    m_rows.font->m_nameEdit->setText("DejaVu Serif");
+    enter(m_rows.font->m_sizeEdit, "");
+    ASSERT_FALSE(m_instrument->m_writes.empty());
+    EXPECT_EQ(m_instrument->m_font.m_name, "DejaVu Serif");
+    EXPECT_EQ(m_instrument->m_font.m_size, 12);
+    EXPECT_EQ(m_instrument->m_font.m_color, 0x000080u);
+    EXPECT_EQ(m_rows.font->m_sizeEdit->text(), "12");
 
-    Enter(rows.Font->SizeEdit, "0020");
-    EXPECT_EQ(instrument->Font.Size, 20);
+    enter(m_rows.font->m_sizeEdit, "0020");
+    EXPECT_EQ(m_instrument->m_font.m_size, 20);
 }
 
 TEST_F(PropertyRowsTest, FontRowShowsTheDefaultColourAsBlack)
 {
-    instrument->Font.Color = FontDefaultColor;
-    rows.Font->LoadFrom(*instrument);
-    EXPECT_EQ(rows.Font->Swatch->BrushColor(), 0x000000u);
-    EXPECT_EQ(rows.Font->WorkingFont.Color, FontDefaultColor);
+    m_instrument->m_font.m_color = FontDefaultColor;
+    m_rows.font->loadFrom(*m_instrument);
+    EXPECT_EQ(m_rows.font->m_swatch->brushColor(), 0x000000u);
+    EXPECT_EQ(m_rows.font->m_workingFont.m_color, FontDefaultColor);
 }
 
 TEST_F(PropertyRowsTest, FontDialogAndColourDialogWriteTheWorkingFont)
 {
     QFont offered;
-    TEEDialogs::ChooseFont = [&](QWidget *, const QFont &initial) -> std::optional<QFont> {
+    RowDialogs::chooseFont = [&](QWidget *, const QFont &initial) -> std::optional<QFont> {
         offered = initial;
         QFont chosen(QStringLiteral("DejaVu Serif"), 20);
         chosen.setBold(true);
         return chosen;
     };
-    rows.Font->ArrowButton->click();
+    m_rows.font->m_arrowButton->click();
     EXPECT_EQ(offered.family(), "DejaVu Sans");
     EXPECT_EQ(offered.pointSize(), 12);
-    EXPECT_EQ(instrument->Font.Name, "DejaVu Serif");
-    EXPECT_EQ(instrument->Font.Size, 20);
-    EXPECT_TRUE(instrument->Font.Bold);
-    EXPECT_EQ(instrument->Font.Color, 0x000080u);
-    EXPECT_EQ(rows.Font->SizeEdit->text(), "20");
+    EXPECT_EQ(m_instrument->m_font.m_name, "DejaVu Serif");
+    EXPECT_EQ(m_instrument->m_font.m_size, 20);
+    EXPECT_TRUE(m_instrument->m_font.m_bold);
+    EXPECT_EQ(m_instrument->m_font.m_color, 0x000080u);
+    EXPECT_EQ(m_rows.font->m_sizeEdit->text(), "20");
 
-    TEEDialogs::ChooseFont = [](QWidget *, const QFont &) -> std::optional<QFont> {
+    RowDialogs::chooseFont = [](QWidget *, const QFont &) -> std::optional<QFont> {
         QFont nameless;
         nameless.setFamily(QString());
         nameless.setPointSize(9);
         return nameless;
     };
-    rows.Font->ArrowButton->click();
-    EXPECT_EQ(instrument->Font.Name, "default");
-    EXPECT_EQ(rows.Font->NameEdit->text(), "default");
+    m_rows.font->m_arrowButton->click();
+    EXPECT_EQ(m_instrument->m_font.m_name, "default");
+    EXPECT_EQ(m_rows.font->m_nameEdit->text(), "default");
 
-    TEEDialogs::ChooseColor = [](QWidget *, const QColor &) -> std::optional<QColor> {
+    RowDialogs::chooseColor = [](QWidget *, const QColor &) -> std::optional<QColor> {
         return QColor(255, 0, 0);
     };
     QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(rows.Font->Swatch, &click);
-    EXPECT_EQ(instrument->Font.Color, 0x0000FFu);
-    EXPECT_EQ(instrument->Font.Size, 9);
-    EXPECT_EQ(rows.Font->Swatch->BrushColor(), 0x0000FFu);
+    QApplication::sendEvent(m_rows.font->m_swatch, &click);
+    EXPECT_EQ(m_instrument->m_font.m_color, 0x0000FFu);
+    EXPECT_EQ(m_instrument->m_font.m_size, 9);
+    EXPECT_EQ(m_rows.font->m_swatch->brushColor(), 0x0000FFu);
 }
 
 TEST_F(PropertyRowsTest, FileChooserStoresFilesInTheProjectFolderByTheirBareName)
 {
-    const std::string savedFolder = FileLoad().ProjectFolder;
+    const std::string savedFolder = projectFile().m_projectFolder;
     struct Case
     {
         std::string projectFolder;
@@ -264,45 +264,45 @@ TEST_F(PropertyRowsTest, FileChooserStoresFilesInTheProjectFolderByTheirBareName
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
-        FileLoad().ProjectFolder = c.projectFolder;
+        projectFile().m_projectFolder = c.projectFolder;
         QString title;
         QString folder;
-        TEEDialogs::ChooseSaveFile = [&](QWidget *, const QString &t,
+        RowDialogs::chooseSaveFile = [&](QWidget *, const QString &t,
                                          const QString &f) -> std::optional<QString> {
             title = t;
             folder = f;
             return c.chosen;
         };
-        rows.File->ArrowButton->click();
+        m_rows.file->m_arrowButton->click();
         EXPECT_EQ(title, "Dateiname");
         EXPECT_EQ(folder, c.offeredFolder);
-        EXPECT_EQ(QString::fromStdString(instrument->FileName), c.stored);
-        EXPECT_EQ(rows.File->Edit->text(), c.stored);
+        EXPECT_EQ(QString::fromStdString(m_instrument->m_fileName), c.stored);
+        EXPECT_EQ(m_rows.file->m_edit->text(), c.stored);
     }
-    instrument->writes.clear();
-    TEEDialogs::ChooseSaveFile = [](QWidget *, const QString &, const QString &) {
+    m_instrument->m_writes.clear();
+    RowDialogs::chooseSaveFile = [](QWidget *, const QString &, const QString &) {
         return std::optional<QString>();
     };
-    rows.File->ArrowButton->click();
-    EXPECT_TRUE(instrument->writes.empty());
-    FileLoad().ProjectFolder = savedFolder;
+    m_rows.file->m_arrowButton->click();
+    EXPECT_TRUE(m_instrument->m_writes.empty());
+    projectFile().m_projectFolder = savedFolder;
 }
 
 TEST_F(PropertyRowsTest, RowsStackFromTheTopAndAHelpTextTakesItsOwnHeight)
 {
-    EXPECT_EQ(rows.Titel->geometry(), QRect(0, 0, 380, 40));
-    EXPECT_EQ(rows.Linie->geometry(), QRect(0, 40, 380, 1));
-    EXPECT_EQ(rows.Name->y(), 41);
-    EXPECT_EQ(rows.Help->height(), 220);
-    EXPECT_EQ(rows.File->y(), rows.Help->y() + 220);
-    EXPECT_EQ(rows.Ausgang->y(), rows.File->y() + 40);
-    EXPECT_EQ(listing->RunningHeight, rows.Signal->y() + 40);
-    EXPECT_EQ(listing->Rows()->height(), listing->RunningHeight);
+    EXPECT_EQ(m_rows.title->geometry(), QRect(0, 0, 380, 40));
+    EXPECT_EQ(m_rows.line->geometry(), QRect(0, 40, 380, 1));
+    EXPECT_EQ(m_rows.name->y(), 41);
+    EXPECT_EQ(m_rows.help->height(), 220);
+    EXPECT_EQ(m_rows.file->y(), m_rows.help->y() + 220);
+    EXPECT_EQ(m_rows.output->y(), m_rows.file->y() + 40);
+    EXPECT_EQ(m_listing->m_runningHeight, m_rows.signal->y() + 40);
+    EXPECT_EQ(m_listing->rows()->height(), m_listing->m_runningHeight);
 
-    EXPECT_FALSE(rows.Help->isEnabled());
-    EXPECT_TRUE(rows.Help->Memo->isReadOnly());
-    EXPECT_EQ(rows.Help->Memo->document()->blockCount(), 2);
-    EXPECT_EQ(rows.Help->Memo->document()->firstBlock().text(), "Erste Zeile");
+    EXPECT_FALSE(m_rows.help->isEnabled());
+    EXPECT_TRUE(m_rows.help->m_memo->isReadOnly());
+    EXPECT_EQ(m_rows.help->m_memo->document()->blockCount(), 2);
+    EXPECT_EQ(m_rows.help->m_memo->document()->firstBlock().text(), "Erste Zeile");
 }
 
 TEST_F(PropertyRowsTest, OwnRowColourOnlyWhereTheClassSetsOne)
@@ -310,22 +310,22 @@ TEST_F(PropertyRowsTest, OwnRowColourOnlyWhereTheClassSetsOne)
     const auto shown = [](QWidget *w) {
         return w->grab().toImage().pixelColor(w->width() - 3, w->height() - 3);
     };
-    EXPECT_EQ(shown(rows.Eingang), ToQColor(0xFEEDDC));
-    EXPECT_EQ(shown(rows.Ausgang), ToQColor(0xFEEDDC));
-    EXPECT_EQ(shown(rows.Count), ToQColor(TEEListing::BoxColor));
+    EXPECT_EQ(shown(m_rows.input), toQColor(0xFEEDDC));
+    EXPECT_EQ(shown(m_rows.output), toQColor(0xFEEDDC));
+    EXPECT_EQ(shown(m_rows.count), toQColor(PropertyListing::BoxColor));
 }
 
-TEST(FontDescConversion, RoundTripKeepsNameSizeAndStyle)
+TEST(FontDescriptionConversion, RoundTripKeepsNameSizeAndStyle)
 {
-    const TFontDesc d{"DejaVu Sans Mono", 14, 0x123456, true, true, true, true};
-    const QFont q = ToQFont(d);
+    const FontDescription d{"DejaVu Sans Mono", 14, 0x123456, true, true, true, true};
+    const QFont q = toQFont(d);
     EXPECT_EQ(q.family(), "DejaVu Sans Mono");
     EXPECT_EQ(q.pointSize(), 14);
-    EXPECT_EQ(FromQFont(q, d.Color), d);
+    EXPECT_EQ(fromQFont(q, d.m_color), d);
 
     QFont pixels(QStringLiteral("DejaVu Sans"));
     pixels.setPixelSize(20);
-    EXPECT_GT(FromQFont(pixels).Size, 0);
+    EXPECT_GT(fromQFont(pixels).m_size, 0);
 }
 
 TEST(ExtractFolderTest, FolderPartOfNamesWithAnExtension)
@@ -348,7 +348,7 @@ TEST(ExtractFolderTest, FolderPartOfNamesWithAnExtension)
         {"", ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ExtractFolder(c.name), c.folder) << c.name;
+        EXPECT_EQ(extractFolder(c.name), c.folder) << c.name;
 }
 
 } // namespace

@@ -22,11 +22,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "core/uCompile.h"
-#include "core/uTermEcho.h"
-#include "core/uTerminal.h"
-#include "ports/uPorts.h"
-#include "test_elements.h"
+#include "core/compile_pass.h"
+#include "core/protocol_core.h"
+#include "core/terminal_echo.h"
+#include "ports/port.h"
+#include "test_instruments.h"
 
 #if defined(__SANITIZE_THREAD__)
 // Qt is not built with the race detector, so it cannot see that QThread::wait orders the end of
@@ -41,7 +41,7 @@ extern "C" const char *__tsan_default_suppressions()
 
 // Waits for a condition while the event loop runs; the deadline is generous because the tests
 // also run under sanitizers on a busy machine. Returns the condition's final value.
-inline bool WaitFor(const std::function<bool()> &condition,
+inline bool waitFor(const std::function<bool()> &condition,
                     std::chrono::milliseconds deadline = std::chrono::seconds(20))
 {
     const auto end = std::chrono::steady_clock::now() + deadline;
@@ -63,41 +63,41 @@ public:
 };
 
 // The terminal view as a receive thread feeds it; safe to read from the test thread.
-class TEchoRecorder : public TTermEcho
+class EchoRecorder : public TerminalEcho
 {
 public:
-    void AddChar(char c) override
+    void addChar(char c) override
     {
-        std::lock_guard lock(mutex_);
-        chars_.push_back(c);
+        std::lock_guard lock(m_mutex);
+        m_chars.push_back(c);
     }
-    void AddCommand(std::string_view command, bool forwarded) override
+    void addCommand(std::string_view command, bool forwarded) override
     {
-        std::lock_guard lock(mutex_);
-        commands_.emplace_back(command, forwarded);
+        std::lock_guard lock(m_mutex);
+        m_commands.emplace_back(command, forwarded);
     }
-    std::string Chars() const
+    std::string chars() const
     {
-        std::lock_guard lock(mutex_);
-        return chars_;
+        std::lock_guard lock(m_mutex);
+        return m_chars;
     }
-    std::vector<std::pair<std::string, bool>> Commands() const
+    std::vector<std::pair<std::string, bool>> commands() const
     {
-        std::lock_guard lock(mutex_);
-        return commands_;
+        std::lock_guard lock(m_mutex);
+        return m_commands;
     }
-    std::vector<std::string> CommandTexts() const
+    std::vector<std::string> commandTexts() const
     {
         std::vector<std::string> texts;
-        for (const auto &c : Commands())
+        for (const auto &c : commands())
             texts.push_back(c.first);
         return texts;
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::string chars_;
-    std::vector<std::pair<std::string, bool>> commands_;
+    mutable std::mutex m_mutex;
+    std::string m_chars;
+    std::vector<std::pair<std::string, bool>> m_commands;
 };
 
 // A protocol core with recording instruments and the port context pointing at it. Tears down
@@ -107,39 +107,39 @@ class PortFixture : public ::testing::Test
 protected:
     PortFixture()
     {
-        TQXPort::SetContext(TPortContext{&terminal, &echo});
-        terminal.SetPorts(&PortList());
+        Port::setContext(PortContext{&m_terminal, &m_echo});
+        m_terminal.setPorts(&portList());
     }
     ~PortFixture() override
     {
-        terminal.Disconnect();
-        TQXPort::RemoveAll();
-        TQXPort::SetContext(TPortContext{});
+        m_terminal.disconnectPorts();
+        Port::removeAll();
+        Port::setContext(PortContext{});
     }
 
     // An instrument reading the formula; the compile pass runs at once.
-    TRecordingElement &Instrument(std::string_view source)
+    RecordingInstrument &instrument(std::string_view source)
     {
-        elements.push_back(std::make_unique<TRecordingElement>(1, source));
-        CompileInstruments(terminal);
-        return *elements.back();
+        m_instruments.push_back(std::make_unique<RecordingInstrument>(1, source));
+        compileInstruments(m_terminal);
+        return *m_instruments.back();
     }
 
     // A copy of the values the instrument received so far, taken under the decode lock.
-    std::vector<double> Values(const TRecordingElement &e)
+    std::vector<double> valuesOf(const RecordingInstrument &e)
     {
-        TDecodeGuard guard(terminal, this);
-        return e.values;
+        DecodeGuard guard(m_terminal, this);
+        return e.m_values;
     }
 
-    bool WaitForValues(const TRecordingElement &e, std::size_t n)
+    bool waitForValues(const RecordingInstrument &e, std::size_t n)
     {
-        return WaitFor([&] { return Values(e).size() >= n; });
+        return waitFor([&] { return valuesOf(e).size() >= n; });
     }
 
-    TTerminal terminal;
-    TEchoRecorder echo;
-    std::vector<std::unique_ptr<TRecordingElement>> elements;
+    ProtocolCore m_terminal;
+    EchoRecorder m_echo;
+    std::vector<std::unique_ptr<RecordingInstrument>> m_instruments;
 };
 
 // A pseudo-terminal pair: the test plays the device on the master side; the port opens the
@@ -152,26 +152,26 @@ public:
         termios tio{};
         cfmakeraw(&tio);
         char name[256] = {};
-        if (openpty(&master_, &slave_, name, &tio, nullptr) != 0)
+        if (openpty(&m_master, &m_slave, name, &tio, nullptr) != 0)
             ADD_FAILURE() << "openpty failed";
-        path_ = name;
+        m_path = name;
     }
     ~Pty()
     {
-        CloseMaster();
-        if (slave_ >= 0)
-            ::close(slave_);
+        closeMaster();
+        if (m_slave >= 0)
+            ::close(m_slave);
     }
     Pty(const Pty &) = delete;
     Pty &operator=(const Pty &) = delete;
 
-    const std::string &Path() const { return path_; }
+    const std::string &path() const { return m_path; }
 
-    void Write(std::string_view bytes)
+    void write(std::string_view bytes)
     {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+            const ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
             if (n <= 0)
                 return;
             done += std::size_t(n);
@@ -179,15 +179,15 @@ public:
     }
 
     // Reads what the port wrote until n bytes arrived or the deadline passed.
-    std::string Read(std::size_t n, std::chrono::milliseconds deadline = std::chrono::seconds(20))
+    std::string read(std::size_t n, std::chrono::milliseconds deadline = std::chrono::seconds(20))
     {
         std::string got;
         const auto end = std::chrono::steady_clock::now() + deadline;
         while (got.size() < n && std::chrono::steady_clock::now() < end) {
-            pollfd p{master_, POLLIN, 0};
+            pollfd p{m_master, POLLIN, 0};
             if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
                 char buf[4096];
-                const ssize_t r = ::read(master_, buf, sizeof buf);
+                const ssize_t r = ::read(m_master, buf, sizeof buf);
                 if (r > 0)
                     got.append(buf, std::size_t(r));
             }
@@ -196,15 +196,15 @@ public:
     }
 
     // The device goes away.
-    void CloseMaster()
+    void closeMaster()
     {
-        if (master_ >= 0)
-            ::close(master_);
-        master_ = -1;
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
     }
 
 private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_path;
 };

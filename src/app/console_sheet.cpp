@@ -1,0 +1,201 @@
+#include "app/console_sheet.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QThread>
+
+#include "core/conversions.h"
+#include "instruments/colors.h"
+#include "instruments/rectangle_shape.h"
+
+namespace {
+constexpr BgrColor SheetColor = 0xE9DCD1;
+constexpr BgrColor FrameColor = 0x6C6C6C;
+constexpr BgrColor TextBackground = 0x474747;
+constexpr BgrColor TextColor = 0xECFFFF;
+constexpr BgrColor StatusInactive = 0x828282;
+constexpr BgrColor StatusWaiting = 0x00FFFF;
+constexpr BgrColor StatusConnected = 0x00FF00;
+constexpr int ShapeMargin = 16;
+constexpr int TextMargin = 24;
+
+} // namespace
+
+ConsoleSheet::ConsoleSheet(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ConsoleSheet"));
+    fillColor(this, SheetColor);
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(QStringLiteral("ScrollBox1"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    auto *content = new QWidget;
+    fillColor(content, SheetColor);
+    m_scrollArea->setWidget(content);
+    content->installEventFilter(this);
+    installEventFilter(this);
+
+    m_header = new RectangleShape(content);
+    m_header->setObjectName(QStringLiteral("Shape1"));
+    m_header->setPenColor(FrameColor);
+    m_header->setBrushColor(FrameColor);
+
+    m_textView = new QPlainTextEdit(content);
+    m_textView->setObjectName(QStringLiteral("Memo1"));
+    m_textView->setReadOnly(true);
+    m_textView->setFrameShape(QFrame::NoFrame);
+    m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QFont font(QStringLiteral("Lucida Console"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(17);
+    m_textView->setFont(font);
+    QPalette pal = m_textView->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(g, QPalette::Base, toQColor(TextBackground));
+        pal.setColor(g, QPalette::Text, toQColor(TextColor));
+    }
+    m_textView->setPalette(pal);
+    m_textView->setPlainText(QStringLiteral("Konsole"));
+}
+
+bool ConsoleSheet::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Resize) {
+        if (watched == this) {
+            m_scrollArea->setGeometry(rect());
+        } else if (watched == m_scrollArea->widget()) {
+            // Shape and text keep their margins to all four edges of the scroll box.
+            const QRect r = m_scrollArea->widget()->rect();
+            m_header->setGeometry(r.adjusted(ShapeMargin, ShapeMargin, -ShapeMargin, -ShapeMargin));
+            m_textView->setGeometry(r.adjusted(TextMargin, TextMargin, -TextMargin, -TextMargin));
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+ConsoleView::ConsoleView(ConsoleSheet *sheet, RectangleShape *statusFrame)
+    : m_sheet(sheet), m_statusFrame(statusFrame)
+{
+}
+
+void ConsoleView::add(std::string_view text)
+{
+    if (!active() || text.empty())
+        return;
+    const char type = text.front();
+    if (type != 'F' && type != 'S' && type != 'f' && type != 's')
+        return;
+
+    // Split into the operations first, so that one frame's lines are queued together.
+    std::vector<Operation> ops;
+    const int len = static_cast<int>(text.size());
+    auto charAt = [&](int pos) { return pos >= 1 && pos <= len ? text[pos - 1] : '\0'; };
+    int b = 2;
+    while (b <= len) {
+        int p = positionFrom(text, "\\n", b);
+        if (p > 0) {
+            ops.push_back({false, copyRange(text, b, p - 1)});
+            ops.push_back({true, {}});
+            b = p + 2;
+            continue;
+        }
+        p = positionFrom(text, "\r", b);
+        if (p > 0) {
+            const bool lfBefore = charAt(p - 1) == '\n';
+            ops.push_back({false, copyRange(text, b, lfBefore ? p - 2 : p - 1)});
+            ops.push_back({true, {}});
+            // A CR with an LF directly before or after it is one line break.
+            b = (!lfBefore && charAt(p + 1) == '\n') ? p + 2 : p + 1;
+            continue;
+        }
+        p = positionFrom(text, "\n", b);
+        if (p > 0) {
+            ops.push_back({false, copyRange(text, b, p - 1)});
+            ops.push_back({true, {}});
+            b = p + 1;
+            continue;
+        }
+        ops.push_back({false, copyFrom(text, b)});
+        break;
+    }
+
+    bool post = false;
+    {
+        std::lock_guard lock(m_queueMutex);
+        for (Operation &op : ops)
+            m_queue.push_back(std::move(op));
+        if (!m_drainPosted) {
+            m_drainPosted = true;
+            post = true;
+        }
+    }
+    if (QThread::currentThread() == thread())
+        drain();
+    else if (post)
+        QMetaObject::invokeMethod(this, &ConsoleView::drain, Qt::QueuedConnection);
+}
+
+void ConsoleView::drain()
+{
+    std::vector<Operation> ops;
+    {
+        std::lock_guard lock(m_queueMutex);
+        ops.swap(m_queue);
+        m_drainPosted = false;
+    }
+    if (ops.empty())
+        return;
+    for (const Operation &op : ops) {
+        if (op.newLine)
+            newLine();
+        else
+            appendToLastLine(op.text);
+    }
+    QScrollBar *bar = m_sheet->m_textView->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void ConsoleView::appendToLastLine(std::string_view text)
+{
+    if (text.empty())
+        return;
+    QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    // Only newLine starts a line, so that the line count stays exact.
+    s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QTextCursor cursor(m_sheet->m_textView->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(s);
+}
+
+void ConsoleView::newLine()
+{
+    QTextDocument *doc = m_sheet->m_textView->document();
+    if (doc->blockCount() > ConsoleSheet::MaxLines - 1) {
+        QTextCursor first(doc->firstBlock());
+        first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        first.removeSelectedText();
+    }
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+}
+
+void ConsoleView::clear()
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_queue.clear();
+    }
+    m_sheet->m_textView->setPlainText(QString());
+}
+
+void ConsoleView::updateStatus(bool connected)
+{
+    if (!m_statusFrame)
+        return;
+    m_statusFrame->setPenColor(!active() ? StatusInactive
+                                         : (connected ? StatusConnected : StatusWaiting));
+}

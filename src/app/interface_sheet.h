@@ -1,0 +1,182 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/instrument_core.h"
+#include "editing/mode_parts.h"
+#include "ports/port.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class SerialPort;
+class InterfaceSheet;
+class RectangleShape;
+class UdpPort;
+
+// A port's tile on the interface sheet: icon, title and the port's settings in one line. A
+// click anywhere on it selects it; the Delete key removes its port.
+//
+// Ownership: the port owns its tile (Port::Box) and destroys it with itself; the tile's
+// parent widget is the sheet's tile area. The sheet outlives every tile: it takes the tiles
+// from their ports before it goes. GUI thread only.
+class PortTile : public QFrame, public PortTileInterface
+{
+    Q_OBJECT
+public:
+    static constexpr BgrColor NormalColor = 0xDEDEDE;
+    static constexpr BgrColor MarkedColor = 0xE1DEC4;
+    static constexpr int TileHeight = 55;
+
+    PortTile(InterfaceSheet &sheet, Port &port, QWidget *parent);
+    ~PortTile() override;
+
+    // 0 the base, 1 serial, 2 UDP; also the settings page index + 1.
+    int m_kind = 0;
+    QLabel *m_titleLabel = nullptr;
+    QLabel *m_detailLabel = nullptr;
+    Port *m_port = nullptr;
+    QLabel *m_icon = nullptr;
+
+    void updateText() override {}
+    void setColor(BgrColor c);
+    BgrColor color() const { return m_color; }
+
+protected:
+    void setIcon(const QString &picture);
+    void mousePressEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    InterfaceSheet &m_sheet;
+    BgrColor m_color = NormalColor;
+};
+
+// The tile of a serial port: "COM5 | 115200 |".
+class SerialPortTile : public PortTile
+{
+    Q_OBJECT
+public:
+    SerialPortTile(InterfaceSheet &sheet, SerialPort &port, QWidget *parent);
+    void updateText() override;
+};
+
+// The tile of a UDP port: "192.168.2.8 /15005 | 192.168.2.7 /15005 |".
+class UdpPortTile : public PortTile
+{
+    Q_OBJECT
+public:
+    UdpPortTile(InterfaceSheet &sheet, UdpPort &port, QWidget *parent);
+    void updateText() override;
+};
+
+// The sheet of the interface mode: the port tiles stacked on the left in port-list order, and
+// the settings of the selected tile's port on the right (serial or UDP page of Notebook1). A
+// field writes into the port when it is left.
+//
+// The tile list, the marked tile (highlighted) and the selected tile (the one the settings edit)
+// are the sheet's. Ports make their tiles through the hooks installPortHooks puts into Port;
+// the destructor takes them out again and destroys every remaining tile. GUI thread only.
+class InterfaceSheet : public QWidget, public InterfaceSheetInterface
+{
+    Q_OBJECT
+public:
+    static constexpr BgrColor SheetColor = 0xC2D9FE;
+    static constexpr BgrColor BackgroundColor = 0xD2EAEC;
+    static constexpr BgrColor FrameColor = 0x808080;
+    static constexpr BgrColor PanelColor = 0xE1DEC4;
+    static constexpr int TileAreaWidth = 352;
+    static constexpr int MaxListedPorts = 100;
+
+    explicit InterfaceSheet(QWidget *parent = nullptr);
+    ~InterfaceSheet() override;
+
+    QScrollArea *m_background = nullptr;
+    QFrame *m_tileArea = nullptr;
+    QScrollArea *m_tileScrollArea = nullptr;
+    RectangleShape *m_frame = nullptr;
+    QStackedWidget *m_ribbon = nullptr;
+    QWidget *m_pageSerialPort = nullptr;
+    QWidget *m_pageUdpPort = nullptr;
+
+    QComboBox *m_portBox = nullptr;
+    QComboBox *m_baudRateBox = nullptr;
+    QComboBox *m_dataBitsBox = nullptr;
+    QComboBox *m_parityBox = nullptr;
+    QComboBox *m_stopBitsBox = nullptr;
+    QPlainTextEdit *m_helpText = nullptr;
+    QPushButton *m_buttonRefresh = nullptr;
+
+    QComboBox *m_localIpBox = nullptr;
+    QLineEdit *m_localPortEdit = nullptr;
+    QComboBox *m_remoteIpBox = nullptr;
+    QLineEdit *m_remotePortEdit = nullptr;
+
+    // The serial port names the system reports, comma-separated; replaceable for tests.
+    std::function<QString()> m_portNames;
+
+    // Makes new ports build their tiles here and lets removeAll tidy the sheet. Start-up calls
+    // it once, before the first port is created.
+    void installPortHooks();
+
+    // Handlers.
+    void backgroundClick();
+    void comboBoxEditingDone();
+    void serialPortSettingUpdate();
+    void paramsUdpPortEditingDone();
+    void udpSettingUpdate();
+    void updatePorts() override;
+    void onRefreshClicked();
+    void init() {}
+
+    // Tiles.
+    void select(PortTile &tile);
+    void deleteMarked() override;
+    void arrangeStack();
+    void updateAllTileTexts() override;
+    void addSerialPort() override;
+    void addUdpPort() override;
+
+    const std::vector<PortTile *> &tiles() const { return m_tiles; }
+    PortTile *marked() const { return m_marked; }
+    PortTile *selected() const { return m_selected; }
+    // The top of a tile in the stack: 1 for the first, then one pixel below the previous one.
+    int stackTop(const PortTile &tile) const;
+    // The parent of the tiles (the tile area's content).
+    QWidget *tileParent() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    friend class PortTile;
+    std::unique_ptr<PortTileInterface> makeTile(Port &port);
+    void addTile(PortTile *tile);
+    void removeTile(PortTile *tile);
+    void buildTileArea(QWidget *content);
+    void buildSerialPage();
+    void buildUdpPage();
+    void arrangeBackground();
+    SerialPort *selectedSerialPort() const;
+    UdpPort *selectedUdpPort() const;
+
+    QWidget *m_backgroundContent = nullptr;
+    QWidget *m_tileContent = nullptr;
+    std::vector<PortTile *> m_tiles;
+    PortTile *m_marked = nullptr;
+    PortTile *m_selected = nullptr;
+    bool m_hooksInstalled = false;
+};
+
+// The names of the system's serial ports, joined with ",".
+QString serialPortNames();

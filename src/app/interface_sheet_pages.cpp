@@ -1,0 +1,269 @@
+// The two settings pages of the interface sheet and the list of the system's serial ports.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSerialPortInfo>
+#include <QStackedWidget>
+#include <QStringList>
+
+#include <array>
+#include <string>
+
+#include "app/interface_sheet.h"
+#include "core/conversions.h"
+#include "core/trace.h"
+#include "instruments/colors.h"
+#include "instruments/rectangle_shape.h"
+#include "ports/serial_port.h"
+#include "ports/udp_port.h"
+
+namespace {
+constexpr BgrColor LineColor = 0x808080;
+constexpr int PanelWidth = 232;
+constexpr int PanelHeight = 288;
+constexpr int PanelTop = 16;
+constexpr int RightPanelLeft = PanelWidth + 18;
+constexpr int LabelLeft = 16;
+constexpr int FieldLeft = 96;
+constexpr int FieldWidth = 120;
+constexpr int FieldHeight = 24;
+
+// The parity letters in the order of the entries of m_parityBox.
+constexpr std::array<char, 5> ParityLetters = {'N', 'E', 'O', 'M', 'S'};
+
+QString fromStd(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+std::string toStd(const QString &s)
+{
+    const QByteArray b = s.toUtf8();
+    return std::string(b.constData(), std::size_t(b.size()));
+}
+
+// A settings panel: $E1DEC4 with a grey line at its top and its bottom.
+QFrame *newPanel(QWidget *page, const char *name, int left)
+{
+    auto *panel = new QFrame(page);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameShape(QFrame::NoFrame);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, toQColor(InterfaceSheet::PanelColor));
+    panel->setPalette(pal);
+    panel->setAutoFillBackground(true);
+    panel->setGeometry(left, PanelTop, PanelWidth, PanelHeight);
+    for (int y : {0, PanelHeight - 1}) {
+        auto *line = new RectangleShape(panel);
+        line->setPenColor(LineColor);
+        line->setBrushColor(LineColor);
+        line->setGeometry(0, y, PanelWidth, 1);
+    }
+    return panel;
+}
+
+QLabel *newLabel(QWidget *parent, const QString &text, int x, int y, bool bold = false,
+                 bool italic = false)
+{
+    auto *label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setBold(bold);
+    f.setItalic(italic);
+    label->setFont(f);
+    label->adjustSize();
+    label->move(x, y);
+    return label;
+}
+
+// A label with its field on one row; the label is centred on the field's height.
+template <typename T> T *newField(QWidget *panel, const char *name, const QString &label, int y)
+{
+    QLabel *l = newLabel(panel, label, LabelLeft, y);
+    l->move(LabelLeft, y + (FieldHeight - l->height()) / 2);
+    auto *field = new T(panel);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setGeometry(FieldLeft, y, FieldWidth, FieldHeight);
+    return field;
+}
+
+QComboBox *newCombo(QWidget *panel, const char *name, const QString &label, int y, bool editable,
+                    const QStringList &items, const QString &text)
+{
+    auto *box = newField<QComboBox>(panel, name, label, y);
+    box->setEditable(editable);
+    box->addItems(items);
+    if (editable) {
+        // Typed texts stay texts; they never join the list.
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setCurrentText(text);
+    } else {
+        box->setCurrentIndex(static_cast<int>(items.indexOf(text)));
+    }
+    return box;
+}
+} // namespace
+
+void InterfaceSheet::buildSerialPage()
+{
+    m_pageSerialPort = new QWidget;
+    m_pageSerialPort->setObjectName(QStringLiteral("PageComPort"));
+    m_ribbon->addWidget(m_pageSerialPort);
+
+    QFrame *settings = newPanel(m_pageSerialPort, "PanelComSettings", 0);
+    newLabel(settings, QStringLiteral("Serielle Schnittstelle"), LabelLeft, 12, true);
+    QStringList ports;
+    for (int i = 1; i <= 20; ++i)
+        ports << QStringLiteral("COM%1").arg(i);
+    m_portBox = newCombo(settings, "ComboBoxPort", QStringLiteral("Port"), 48, true, ports, "COM1");
+    const QStringList rates = {"300",   "600",    "1200",   "2400",   "4800",
+                               "7200",  "9600",   "14400",  "19200",  "38400",
+                               "57600", "115200", "230400", "460800", "921600"};
+    m_baudRateBox = newCombo(settings, "ComboBoxBaudrate", QStringLiteral("Baudrate"), 88, true,
+                             rates, "115200");
+    m_dataBitsBox = newCombo(settings, "ComboBoxDatenbit", QStringLiteral("Datenbit"), 128, false,
+                             {"7", "8"}, "8");
+    m_parityBox =
+        newCombo(settings, "ComboBoxParity", QStringLiteral("Parität"), 168, false,
+                 {QStringLiteral("Keine"), QStringLiteral("Gerade"), QStringLiteral("Ungerade"),
+                  QStringLiteral("Markierung"), QStringLiteral("Leerzeichen")},
+                 QStringLiteral("Keine"));
+    m_stopBitsBox = newCombo(settings, "ComboBoxStoppbit", QStringLiteral("Stoppbit"), 208, false,
+                             {"1", "2"}, "1");
+    // Leaving a typed field or choosing an entry writes all five into the port.
+    for (QComboBox *box : {m_portBox, m_baudRateBox})
+        connect(box->lineEdit(), &QLineEdit::editingFinished, this,
+                &InterfaceSheet::comboBoxEditingDone);
+    for (QComboBox *box : {m_portBox, m_baudRateBox, m_dataBitsBox, m_parityBox, m_stopBitsBox})
+        connect(box, &QComboBox::activated, this, &InterfaceSheet::comboBoxEditingDone);
+
+    QFrame *available = newPanel(m_pageSerialPort, "PanelAvailablePorts", RightPanelLeft);
+    newLabel(available, QStringLiteral("Verfügbare Schnittstellen"), LabelLeft, 12, true);
+    m_helpText = new QPlainTextEdit(available);
+    m_helpText->setObjectName(QStringLiteral("Memo1"));
+    m_helpText->setReadOnly(true);
+    m_helpText->setPlainText(QStringLiteral("-"));
+    m_helpText->setGeometry(LabelLeft, 48, PanelWidth - 2 * LabelLeft, 176);
+    m_buttonRefresh = new QPushButton(QStringLiteral("Aktualisieren"), available);
+    m_buttonRefresh->setObjectName(QStringLiteral("ButtonRefresh"));
+    m_buttonRefresh->setGeometry(LabelLeft, 240, 110, 28);
+    connect(m_buttonRefresh, &QPushButton::clicked, this, &InterfaceSheet::onRefreshClicked);
+}
+
+void InterfaceSheet::buildUdpPage()
+{
+    m_pageUdpPort = new QWidget;
+    m_pageUdpPort->setObjectName(QStringLiteral("PageUDPPort"));
+    m_ribbon->addWidget(m_pageUdpPort);
+
+    QFrame *panel = newPanel(m_pageUdpPort, "PanelUDPSettings", 0);
+    newLabel(panel, QStringLiteral("UDP Socket"), LabelLeft, 12, true);
+    newLabel(panel, QStringLiteral("Eigene Adresse"), LabelLeft, 44, false, true);
+    m_localIpBox = newCombo(panel, "ComboBoxUDPLocalIP", QStringLiteral("IP-Adresse"), 68, true, {},
+                            QStringLiteral("192.168.2.8"));
+    m_localPortEdit = newField<QLineEdit>(panel, "EditUDPLocalPort", QStringLiteral("Port"), 100);
+    m_localPortEdit->setText(QStringLiteral("15005"));
+    newLabel(panel, QStringLiteral("Gegenstelle"), LabelLeft, 148, false, true);
+    m_remoteIpBox = newCombo(panel, "ComboBoxUDPClientIP", QStringLiteral("IP-Adresse"), 172, true,
+                             {}, QStringLiteral("192.168.2.8"));
+    m_remotePortEdit = newField<QLineEdit>(panel, "EditUDPClientPort", QStringLiteral("Port"), 204);
+    m_remotePortEdit->setText(QStringLiteral("15005"));
+    for (QLineEdit *edit :
+         {m_localIpBox->lineEdit(), m_localPortEdit, m_remoteIpBox->lineEdit(), m_remotePortEdit})
+        connect(edit, &QLineEdit::editingFinished, this, &InterfaceSheet::paramsUdpPortEditingDone);
+}
+
+void InterfaceSheet::serialPortSettingUpdate()
+{
+    const SerialPort *p = selectedSerialPort();
+    if (!p)
+        return;
+    m_portBox->setCurrentText(fromStd(p->m_portName));
+    m_baudRateBox->setCurrentText(QString::number(p->m_baudrate));
+    // A value the list does not offer leaves the field as it is.
+    if (p->m_dataBits == 7 || p->m_dataBits == 8)
+        m_dataBitsBox->setCurrentIndex(p->m_dataBits - 7);
+    for (std::size_t i = 0; i < ParityLetters.size(); ++i)
+        if (p->m_parity == ParityLetters[i])
+            m_parityBox->setCurrentIndex(static_cast<int>(i));
+    if (p->m_stopBits == 0 || p->m_stopBits == 2)
+        m_stopBitsBox->setCurrentIndex(p->m_stopBits / 2);
+}
+
+void InterfaceSheet::comboBoxEditingDone()
+{
+    SerialPort *p = selectedSerialPort();
+    if (!p)
+        return;
+    p->setPortName(toStd(m_portBox->currentText()));
+    // Digits only; anything else keeps the port's rate and leaves the typed text in the field.
+    bool ok = false;
+    const int32_t rate = stringToIntCheck(toStd(m_baudRateBox->currentText()), ok);
+    if (ok)
+        p->setBaudrate(rate);
+    if (m_dataBitsBox->currentIndex() >= 0)
+        p->setDataBits(m_dataBitsBox->currentIndex() == 0 ? 7 : 8);
+    const int parity = m_parityBox->currentIndex();
+    if (parity >= 0 && parity < static_cast<int>(ParityLetters.size()))
+        p->setParity(std::string(1, ParityLetters[static_cast<std::size_t>(parity)]));
+    if (m_stopBitsBox->currentIndex() >= 0)
+        p->setStopBits(m_stopBitsBox->currentIndex() == 0 ? 0 : 2);
+    m_selected->updateText();
+}
+
+void InterfaceSheet::udpSettingUpdate()
+{
+    const UdpPort *p = selectedUdpPort();
+    if (!p)
+        return;
+    m_localIpBox->setCurrentText(fromStd(p->m_localIp));
+    m_localPortEdit->setText(fromStd(p->m_localPort));
+    m_remoteIpBox->setCurrentText(fromStd(p->m_clientIp));
+    m_remotePortEdit->setText(fromStd(p->m_clientPort));
+}
+
+void InterfaceSheet::paramsUdpPortEditingDone()
+{
+    UdpPort *p = selectedUdpPort();
+    if (!p)
+        return;
+    // Taken as typed; only the socket judges them when connecting.
+    p->setLocalIp(toStd(m_localIpBox->currentText()));
+    p->setLocalPort(toStd(m_localPortEdit->text()));
+    p->setClientIp(toStd(m_remoteIpBox->currentText()));
+    p->setClientPort(toStd(m_remotePortEdit->text()));
+    m_selected->updateText();
+}
+
+void InterfaceSheet::updatePorts()
+{
+    const QString list = m_portNames ? m_portNames() : serialPortNames();
+    PTRACE << "Available Ports:";
+    PTRACE << list;
+    QStringList lines;
+    if (list.isEmpty()) {
+        lines << QStringLiteral("Keine Schnittstellen verfügbar");
+    } else {
+        const QStringList names = list.split(QLatin1Char(','));
+        for (qsizetype i = 0; i < names.size() && i < MaxListedPorts; ++i) {
+            PTRACE << "/" << names[i] << "/";
+            lines << names[i];
+        }
+    }
+    m_helpText->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void InterfaceSheet::onRefreshClicked()
+{
+    updatePorts();
+}
+
+QString serialPortNames()
+{
+    QStringList names;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        names << info.portName();
+    return names.join(QLatin1Char(','));
+}

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+#include "core/protocol_core.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class ConsoleSheet;
+class ConsoleView;
+class EditModeInterface;
+class ChannelListInterface;
+class AboutWindow;
+class IconButton;
+class InterfaceSheetInterface;
+class ProjectCommandsInterface;
+class PortList;
+class PropertyPanelInterface;
+class RunSheet;
+class RectangleShape;
+class SheetSelector;
+class TabBar;
+class TerminalView;
+class TerminalSheet;
+
+// The main window: tool row, mode tab bar, status display, the ribbon with one page per mode,
+// and the areas that host the sheets, the property panel and the channel list. Its handlers
+// forward to the application objects that the start-up creates and hands in through the public
+// pointers below; the window owns its widgets but none of those objects. It shows the protocol
+// core's state as its ProtocolCoreHost. GUI thread only.
+class MainWindow : public QWidget, public ProtocolCoreHost
+{
+    Q_OBJECT
+public:
+    static constexpr int DesignWidth = 954;
+    static constexpr int DesignHeight = 463;
+    static constexpr int RibbonTop = 30;
+    static constexpr int RibbonHeight = 90;
+    static constexpr int SheetTop = RibbonTop + RibbonHeight;
+    static constexpr int SideAreaWidth = 400;
+    static constexpr int InstrumentKinds = 9;
+
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Tool row and status.
+    IconButton *m_newButton = nullptr;
+    IconButton *m_openButton = nullptr;
+    IconButton *m_saveAsButton = nullptr;
+    IconButton *m_saveButton = nullptr;
+    IconButton *m_aboutButton = nullptr;
+    RectangleShape *m_connectStatus = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    RectangleShape *m_alive = nullptr;
+    RectangleShape *m_toolRowLine = nullptr;
+
+    // The ribbon.
+    QStackedWidget *m_ribbon = nullptr;
+    QWidget *m_runPage = nullptr;
+    QWidget *m_editPage = nullptr;
+    QWidget *m_consolePage = nullptr;
+    QWidget *m_terminalPage = nullptr;
+    QWidget *m_interfacePage = nullptr;
+
+    QPushButton *m_connectButton = nullptr;
+    QPushButton *m_disconnectButton = nullptr;
+    QPushButton *m_resetValuesButton = nullptr;
+    QLineEdit *m_simulateReceiveEdit = nullptr;
+    QToolButton *m_simulateReceiveButton = nullptr;
+    QFrame *m_simulateReceivePanel = nullptr;
+    QLineEdit *m_simulateSendEdit = nullptr;
+    QToolButton *m_simulateSendButton = nullptr;
+    QFrame *m_simulateSendPanel = nullptr;
+    QCheckBox *m_compileStateBox = nullptr;
+
+    QToolButton *m_deleteInstrumentButton = nullptr;
+    // "+ Analoganzeige" … "+ Dateischreiber", in the order of m_addInstrument.
+    std::array<QPushButton *, InstrumentKinds> m_addButtons{};
+    QPushButton *m_channelListButton = nullptr;
+
+    RectangleShape *m_consoleStatusFrame = nullptr;
+    QCheckBox *m_consoleActiveBox = nullptr;
+    QToolButton *m_consoleClearButton = nullptr;
+    QPushButton *m_consoleConnectButton = nullptr;
+    QPushButton *m_consoleDisconnectButton = nullptr;
+
+    RectangleShape *m_terminalStatusFrame = nullptr;
+    QCheckBox *m_terminalActiveBox = nullptr;
+    QToolButton *m_terminalClearButton = nullptr;
+    QPushButton *m_terminalConnectButton = nullptr;
+    QPushButton *m_terminalDisconnectButton = nullptr;
+    QPlainTextEdit *m_terminalHelp = nullptr;
+
+    QToolButton *m_deletePortButton = nullptr;
+    QToolButton *m_addSerialPortButton = nullptr;
+    QToolButton *m_addUdpPortButton = nullptr;
+
+    // The areas below the ribbon.
+    QFrame *m_sheetArea = nullptr;
+    QFrame *m_propertyArea = nullptr;
+    QFrame *m_channelArea = nullptr;
+    QScrollArea *m_channelScrollArea = nullptr;
+
+    // Created by the start-up; the tab bar and the sheets are children of this window.
+    TabBar *m_tabBar = nullptr;
+    RunSheet *m_runSheet = nullptr;
+    QWidget *m_interfaceSheet = nullptr;
+    TerminalSheet *m_terminalSheet = nullptr;
+    ConsoleSheet *m_consoleSheet = nullptr;
+    AboutWindow *m_about = nullptr;
+
+    // Application objects, owned by the start-up.
+    ProtocolCore *m_protocolCore = nullptr;
+    SheetSelector *m_sheetSelect = nullptr;
+    TerminalView *m_terminalView = nullptr;
+    ConsoleView *m_consoleView = nullptr;
+    PortList *m_portList = nullptr;
+    // Parts of other modules; null until they exist (see editing/mode_parts.h).
+    EditModeInterface *m_editMode = nullptr;
+    PropertyPanelInterface *m_propertyPanel = nullptr;
+    ChannelListInterface *m_channelList = nullptr;
+    InterfaceSheetInterface *m_interfaceTiles = nullptr;
+    ProjectCommandsInterface *m_projectCommands = nullptr;
+    // The factories of the nine kinds in the order gauge, numeric display, time chart,
+    // four-curve chart, remote label, text sender, push button, LED, file recorder. Each creates
+    // one instrument at 0, 0 on the run canvas.
+    std::array<std::function<void()>, InstrumentKinds> m_addInstrument{};
+
+    // Enables the commands whose parts exist and disables the others.
+    void enableCommands();
+    // Places every area for the current size; called on resize and once the tab bar exists.
+    void arrangeControls();
+
+    // Handlers.
+    void onConnectClicked();
+    void onDisconnectClicked();
+    void onResetValuesClicked();
+    void onSimulateReceiveClicked();
+    void onSimulateSendClicked();
+    void onCompileStateChanged();
+    void onDeleteInstrumentClicked();
+    void onChannelListClicked();
+    void onConsoleActiveChanged();
+    void onConsoleClearClicked();
+    void onTerminalActiveChanged();
+    void onTerminalClearClicked();
+    void onDeletePortClicked();
+    void onAddSerialPortClicked();
+    void onAddUdpPortClicked();
+    void onNewClicked();
+    void onOpenClicked();
+    void onSaveAsClicked();
+    void onSaveClicked();
+    void onAboutClicked();
+
+    // ProtocolCoreHost.
+    void showConnectStatus(BgrColor brush, const QString &caption) override;
+    void setAliveVisible(bool visible) override;
+    void paintAlive(BgrColor brush) override;
+    void updateViewStatus() override;
+    void endCompileState() override;
+    void pollStep() override;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void buildToolRow();
+    void buildStatus();
+    void buildAreas();
+    void buildRibbon();
+    void buildPageRun();
+    void buildPageEdit();
+    void buildPageConsole();
+    void buildPageTerminal();
+    void buildPageInterface();
+    bool connected() const;
+};

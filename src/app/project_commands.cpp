@@ -1,0 +1,221 @@
+#include "app/project_commands.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <utility>
+
+#include "app/tab_bar.h"
+#include "core/instrument_core.h"
+#include "core/protocol_core.h"
+#include "editing/edit_mode.h"
+#include "editing/property_editor.h"
+#include "instruments/app_context.h"
+#include "instruments/project_folder.h"
+#include "ports/port.h"
+#include "project/project_file.h"
+
+namespace {
+constexpr int EditTab = 1;
+
+template <class F, class... A> void call(const F &hook, A &&...args)
+{
+    if (hook)
+        hook(std::forward<A>(args)...);
+}
+
+std::optional<QString> runDialog(QFileDialog *dialog)
+{
+    if (dialog == nullptr || dialog->exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog->selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty())
+        return std::nullopt;
+    return files.first();
+}
+} // namespace
+
+ProjectCommands::ProjectCommands(QWidget *mainWindow, ProjectFile *fileLoad)
+    : m_mainWindow(mainWindow), m_fileLoad(fileLoad ? *fileLoad : projectFile()),
+      m_initialFolder(QDir::currentPath())
+{
+    installDefaultHooks();
+}
+
+ProjectCommands::~ProjectCommands()
+{
+    // Without a main window the dialogs have no parent; with one, they may be gone already.
+    delete m_openDialog.data();
+    delete m_saveDialog.data();
+}
+
+void ProjectCommands::installDefaultHooks()
+{
+    m_hooks.disconnect = [] {
+        if (ProtocolCore *terminal = appTerminal())
+            terminal->disconnectPorts();
+    };
+    m_hooks.clearSelection = [] {
+        if (QWidget *canvas = runCanvas())
+            if (auto *layer = canvas->findChild<EditLayer *>(QString(), Qt::FindDirectChildrenOnly))
+                layer->clearMarks();
+    };
+    m_hooks.hidePropertyPanel = [] { PropertyEditor::hidePanel(); };
+    m_hooks.setCanvasVisible = [](bool visible) {
+        if (QWidget *canvas = runCanvas())
+            canvas->setVisible(visible);
+    };
+    m_hooks.removeAllPorts = [] { Port::removeAll(); };
+    m_hooks.selectEditTab = [this] {
+        if (m_mainWindow == nullptr)
+            return;
+        if (auto *bar = m_mainWindow->findChild<TabBar *>(QString(), Qt::FindDirectChildrenOnly))
+            bar->setActive(EditTab);
+    };
+    m_hooks.chooseOpenFile = [this] { return runDialog(openDialog()); };
+    m_hooks.chooseSaveFile = [this] { return runDialog(saveDialog()); };
+    m_hooks.showMessage = [this](const QString &text) {
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
+                        m_mainWindow);
+        box.exec();
+    };
+}
+
+QFileDialog *ProjectCommands::openDialog()
+{
+    if (!m_openDialog) {
+        m_openDialog = new QFileDialog(m_mainWindow);
+        m_openDialog->setObjectName(QStringLiteral("OpenDialog"));
+        m_openDialog->setWindowTitle(QStringLiteral("Öffnen"));
+        m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+        m_openDialog->setFileMode(QFileDialog::ExistingFile);
+        m_openDialog->setNameFilter(QString::fromUtf8(FileFilter));
+        m_openDialog->setDirectory(m_initialFolder);
+    }
+    return m_openDialog;
+}
+
+QFileDialog *ProjectCommands::saveDialog()
+{
+    if (!m_saveDialog) {
+        m_saveDialog = new QFileDialog(m_mainWindow);
+        m_saveDialog->setObjectName(QStringLiteral("SaveDialog"));
+        m_saveDialog->setWindowTitle(QStringLiteral("Speichern unter"));
+        m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+        m_saveDialog->setFileMode(QFileDialog::AnyFile);
+        m_saveDialog->setNameFilter(QString::fromUtf8(FileFilter));
+        m_saveDialog->setDefaultSuffix(QString::fromUtf8(DefaultExtension));
+        // An existing file is replaced without a question.
+        m_saveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+        m_saveDialog->setDirectory(m_initialFolder);
+    }
+    return m_saveDialog;
+}
+
+void ProjectCommands::newProject()
+{
+    // No receive thread may deliver to an instrument while the instruments go.
+    call(m_hooks.disconnect);
+    call(m_hooks.clearSelection);
+    call(m_hooks.hidePropertyPanel);
+    call(m_hooks.setCanvasVisible, false);
+    call(m_hooks.removeAllPorts);
+    destroyAllInstruments();
+    call(m_hooks.setCanvasVisible, true);
+    m_fileLoad.m_projectFileName.clear();
+    call(m_hooks.selectEditTab);
+}
+
+void ProjectCommands::openProject()
+{
+    std::optional<QString> chosen;
+    if (m_hooks.chooseOpenFile)
+        chosen = m_hooks.chooseOpenFile();
+    if (!chosen || chosen->isEmpty())
+        return;
+    openProjectFile(*chosen);
+}
+
+void ProjectCommands::openProjectFile(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    newProject();
+    // Absolute, as the dialog gives it, so that the project folder does not depend on where
+    // the program was started.
+    setProjectFile(QFileInfo(path).isRelative() ? QFileInfo(path).absoluteFilePath() : path);
+    if (!m_fileLoad.loadProject())
+        showMessage(OpenErrorMessage);
+    // Entering edit mode again lays the handles over the instruments just loaded.
+    call(m_hooks.selectEditTab);
+}
+
+void ProjectCommands::saveProjectAs()
+{
+    std::optional<QString> chosen;
+    if (m_hooks.chooseSaveFile)
+        chosen = m_hooks.chooseSaveFile();
+    if (!chosen || chosen->isEmpty())
+        return;
+    setProjectFile(withDefaultExtension(*chosen));
+    saveOrComplain();
+}
+
+void ProjectCommands::saveProjectAgain()
+{
+    if (m_fileLoad.m_projectFileName.empty()) {
+        saveProjectAs();
+        return;
+    }
+    saveOrComplain();
+}
+
+void ProjectCommands::setProjectFile(const QString &name)
+{
+    m_fileLoad.m_projectFileName = name.toStdString();
+    m_fileLoad.m_projectFolder = extractFolder(m_fileLoad.m_projectFileName);
+    // The file recorder resolves its file name against its own copy of the folder.
+    setProjectFolder(QString::fromStdString(m_fileLoad.m_projectFolder));
+}
+
+void ProjectCommands::saveOrComplain()
+{
+    if (!m_fileLoad.saveProject())
+        showMessage(SaveErrorMessage);
+}
+
+void ProjectCommands::showMessage(const char *text)
+{
+    call(m_hooks.showMessage, QString::fromUtf8(text));
+}
+
+void destroyAllInstruments()
+{
+    PointerList<InstrumentCore> &list = instrumentList();
+    // An owner takes its sub-elements out of the list as it goes, wherever they stand, so the
+    // index is brought back into the list after each step. What is seen twice that way is a
+    // sub-element, and those are skipped.
+    for (int i = list.count() - 1; i >= 0; --i) {
+        if (i >= list.count()) {
+            i = list.count();
+            continue;
+        }
+        InstrumentCore *element = list[i];
+        if (!element->m_subInstrument)
+            delete element; // leaves the element list in its destructor
+    }
+    list.clear();
+}
+
+QString withDefaultExtension(const QString &name)
+{
+    const qsizetype separator = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    const QString fileName = name.mid(separator + 1);
+    if (fileName.isEmpty() || fileName.contains(u'.'))
+        return name;
+    return name + u'.' + QString::fromUtf8(ProjectCommands::DefaultExtension);
+}

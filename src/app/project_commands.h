@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "editing/mode_parts.h"
+
+class QFileDialog;
+class QWidget;
+class ProjectFile;
+
+// What the project commands need of other parts of the program. The constructor fills every
+// hook with a default that reaches the part through the application's globals; the start-up
+// may replace single hooks, tests replace them with recorders. An empty hook is skipped.
+struct ProjectCommandHooks
+{
+    // Ends a connection (which also stops the streaming instruments).
+    std::function<void()> disconnect;
+    // Unmarks every instrument of the edit layer.
+    std::function<void()> clearSelection;
+    std::function<void()> hidePropertyPanel;
+    // Hides the run canvas while it is emptied, and shows it again.
+    std::function<void(bool visible)> setCanvasVisible;
+    // Destroys every port; the port list is empty and the interface sheet rebuilt afterwards.
+    std::function<void()> removeAllPorts;
+    // Makes "Bearbeiten" the active mode tab with notification, so edit mode is entered anew.
+    std::function<void()> selectEditTab;
+    // The file to open or to save to; none when the user cancels.
+    std::function<std::optional<QString>()> chooseOpenFile;
+    std::function<std::optional<QString>()> chooseSaveFile;
+    // A plain message box with a single button.
+    std::function<void(const QString &)> showMessage;
+};
+
+// The project commands of the tool row: new, open, save as and save. They set the project file
+// name and folder of the file reader and writer and use its loadProject and saveProject.
+// Nothing asks about unsaved changes; the program has no notion of them.
+//
+// One object, created by the start-up and kept until the program ends. It owns its two file
+// dialogs (created on first use, children of the main window, so whichever of the two goes
+// first takes them along). GUI thread only.
+class ProjectCommands : public ProjectCommandsInterface
+{
+public:
+    static constexpr const char *OpenErrorMessage = "Fehler beim Öffnen der Datei.";
+    static constexpr const char *SaveErrorMessage =
+        "Fehler beim Speichern: Datei kann nicht geöffnet werden.";
+    static constexpr const char *FileFilter = "Pultaro Projekt (*.pulx)";
+    static constexpr const char *DefaultExtension = "pulx";
+
+    // mainWindow: the parent of the dialogs and message boxes, and where the default hooks look
+    // for the mode tab bar. fileLoad: the file reader and writer, projectFile() when null.
+    explicit ProjectCommands(QWidget *mainWindow = nullptr, ProjectFile *fileLoad = nullptr);
+    ~ProjectCommands() override;
+    ProjectCommands(const ProjectCommands &) = delete;
+    ProjectCommands &operator=(const ProjectCommands &) = delete;
+
+    ProjectCommandHooks m_hooks;
+
+    // ProjectCommandsInterface.
+    void onNewClicked() override { newProject(); }
+    void onOpenClicked() override { openProject(); }
+    void onSaveAsClicked() override { saveProjectAs(); }
+    void onSaveClicked() override { saveProjectAgain(); }
+
+    // Empties the project (ports and instruments) and returns to edit mode. The project file
+    // name becomes empty; the project folder keeps its value.
+    void newProject();
+    // Asks for a file, then openProjectFile. Cancelling changes nothing.
+    void openProject();
+    // Empties the project and loads the file. A file that cannot be read leaves the project
+    // empty and is still the project file, so that saving goes to it. Also used for the
+    // project file given at program start; a relative name is taken from the working folder.
+    void openProjectFile(const QString &path);
+    // Asks for a file and saves to it; it becomes the project file. Cancelling changes nothing.
+    void saveProjectAs();
+    // Saves to the project file, or asks for one first when the project has none.
+    void saveProjectAgain();
+
+    // The working folder at the time the object was created, where both dialogs start.
+    const QString &initialFolder() const { return m_initialFolder; }
+    // The two dialogs, made on first use.
+    QFileDialog *openDialog();
+    QFileDialog *saveDialog();
+
+private:
+    void installDefaultHooks();
+    void setProjectFile(const QString &name);
+    void saveOrComplain();
+    void showMessage(const char *text);
+
+    QWidget *m_mainWindow;
+    ProjectFile &m_fileLoad;
+    QString m_initialFolder;
+    QPointer<QFileDialog> m_openDialog;
+    QPointer<QFileDialog> m_saveDialog;
+};
+
+// Destroys every instrument of the element list, from the last to the first; a sub-element is
+// left to the instrument that owns it. The element list is empty afterwards.
+void destroyAllInstruments();
+
+// The name with "." and the default extension appended when its file name part has no dot.
+QString withDefaultExtension(const QString &name);

@@ -1,0 +1,88 @@
+#include "app/run_sheet.h"
+
+#include <QChildEvent>
+#include <QEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "instruments/colors.h"
+
+RunSheet::RunSheet(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RunSheet"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(QStringLiteral("ScrollBox1"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setFocusPolicy(Qt::StrongFocus);
+    m_canvas = new QWidget;
+    m_canvas->setObjectName(QStringLiteral("Canvas"));
+    m_canvas->setAutoFillBackground(true);
+    m_canvas->setFocusPolicy(Qt::StrongFocus);
+    m_canvas->installEventFilter(this);
+    m_scrollArea->setWidget(m_canvas);
+    layout->addWidget(m_scrollArea);
+    setCanvasColor(EditColor);
+}
+
+void RunSheet::setCanvasColor(BgrColor c)
+{
+    m_color = c;
+    QPalette pal = m_canvas->palette();
+    pal.setColor(QPalette::Window, toQColor(c));
+    m_canvas->setPalette(pal);
+    m_scrollArea->viewport()->setPalette(pal);
+    m_canvas->update();
+}
+
+void RunSheet::setLayer(QWidget *layer)
+{
+    m_layer = layer;
+    if (m_layer) {
+        m_layer->setGeometry(m_canvas->rect());
+        m_layer->raise();
+    }
+    updateExtent();
+}
+
+bool RunSheet::eventFilter(QObject *watched, QEvent *e)
+{
+    // The canvas learns of new and removed children; the children tell of their own moves.
+    if (watched == m_canvas) {
+        if (e->type() == QEvent::ChildAdded) {
+            QObject *child = static_cast<QChildEvent *>(e)->child();
+            if (child->isWidgetType())
+                child->installEventFilter(this);
+            updateExtent();
+        } else if (e->type() == QEvent::ChildRemoved) {
+            updateExtent();
+        } else if (e->type() == QEvent::Resize && m_layer) {
+            m_layer->setGeometry(m_canvas->rect());
+        }
+    } else if (e->type() == QEvent::Move || e->type() == QEvent::Resize ||
+               e->type() == QEvent::Show || e->type() == QEvent::Hide) {
+        updateExtent();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void RunSheet::updateExtent()
+{
+    // The canvas is at least as large as the visible area (widgetResizable) and reaches the
+    // right and bottom edges of the farthest instrument.
+    int right = 0;
+    int bottom = 0;
+    for (QObject *o : m_canvas->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || w->isHidden() || w->isWindow())
+            continue;
+        if (w == m_layer)
+            continue;
+        right = std::max(right, w->x() + w->width());
+        bottom = std::max(bottom, w->y() + w->height());
+    }
+    m_canvas->setMinimumSize(right, bottom);
+}

@@ -1,0 +1,271 @@
+#include "app/terminal_sheet.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QThread>
+
+#include <algorithm>
+
+#include "instruments/colors.h"
+#include "instruments/rectangle_shape.h"
+
+namespace {
+constexpr BgrColor SheetColor = 0xE9DCD1;
+constexpr BgrColor HeaderBrush = 0xF4F4F4;
+constexpr BgrColor HeaderPen = 0xADADAD;
+constexpr BgrColor GridLine = 0xD0D0D0;
+constexpr BgrColor StatusInactive = 0x828282;
+constexpr BgrColor StatusWaiting = 0x00FFFF;
+constexpr BgrColor StatusConnected = 0x00FF00;
+constexpr int ColumnWidth = 300;
+constexpr int RowHeight = 20;
+
+// The command list shows horizontal grid lines only.
+class HorizontalLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(p, option, index);
+        p->save();
+        p->setPen(toQColor(GridLine));
+        p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        p->restore();
+    }
+};
+} // namespace
+
+TerminalSheet::TerminalSheet(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TerminalSheet"));
+    fillColor(this, SheetColor);
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(QStringLiteral("ScrollBox1"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    auto *content = new QWidget;
+    fillColor(content, SheetColor);
+    m_scrollArea->setWidget(content);
+    content->installEventFilter(this);
+    installEventFilter(this);
+
+    m_rawView = new QPlainTextEdit(content);
+    m_rawView->setObjectName(QStringLiteral("Memo1"));
+    m_rawView->setReadOnly(true);
+    m_rawView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont font(QStringLiteral("Lucida Console"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(17);
+    m_rawView->setFont(font);
+    m_rawView->setPlainText(QStringLiteral("Memo1"));
+
+    m_commandHeader = new RectangleShape(content);
+    m_commandHeader->setObjectName(QStringLiteral("Shape1"));
+    m_commandHeader->setBrushColor(HeaderBrush);
+    m_commandHeader->setPenColor(HeaderPen);
+    m_filteredLabel = new QLabel(QStringLiteral("Gefilterte Befehle"), m_commandHeader);
+    m_filteredLabel->setObjectName(QStringLiteral("Label1"));
+    m_processedLabel = new QLabel(QStringLiteral("verarbeitet"), m_commandHeader);
+    m_processedLabel->setObjectName(QStringLiteral("Label2"));
+
+    m_commandList = new QTableWidget(0, 2, content);
+    m_commandList->setObjectName(QStringLiteral("CommandList"));
+    m_commandList->horizontalHeader()->hide();
+    m_commandList->verticalHeader()->hide();
+    m_commandList->horizontalHeader()->setDefaultSectionSize(ColumnWidth);
+    m_commandList->horizontalHeader()->setStretchLastSection(true);
+    m_commandList->verticalHeader()->setDefaultSectionSize(RowHeight);
+    m_commandList->setShowGrid(false);
+    m_commandList->setItemDelegate(new HorizontalLineDelegate(m_commandList));
+    m_commandList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_commandList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_commandList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_commandList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_commandList->setFocusPolicy(Qt::NoFocus);
+}
+
+bool TerminalSheet::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Resize) {
+        if (watched == this)
+            m_scrollArea->setGeometry(rect());
+        else if (watched == m_scrollArea->widget())
+            arrange();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TerminalSheet::arrange()
+{
+    // The list with its header keeps to the bottom right corner; the text takes the rest.
+    const QRect r = m_scrollArea->widget()->rect();
+    const int listLeft = std::max(Margin, r.width() - Margin - ListWidth);
+    const int listTop = std::max(Margin + HeaderHeight, r.height() - Margin - ListHeight);
+    m_commandList->setGeometry(listLeft, listTop, ListWidth, ListHeight);
+    m_commandHeader->setGeometry(listLeft, listTop - HeaderHeight, ListWidth, HeaderHeight);
+    const int labelTop = (HeaderHeight - m_filteredLabel->sizeHint().height()) / 2;
+    m_filteredLabel->move(8, labelTop);
+    m_processedLabel->adjustSize();
+    m_processedLabel->move(ListWidth - 8 - m_processedLabel->width(), labelTop);
+    m_rawView->setGeometry(Margin, Margin, std::max(0, listLeft - MemoGap - Margin),
+                           std::max(0, r.height() - 2 * Margin));
+}
+
+TerminalView::TerminalView(TerminalSheet *sheet, RectangleShape *statusFrame)
+    : m_sheet(sheet), m_statusFrame(statusFrame)
+{
+}
+
+void TerminalView::addChar(char c)
+{
+    std::lock_guard lock(m_ringMutex);
+    int col = m_currentColumn + 1;
+    int line = m_currentLine;
+    if (col > LineLength) {
+        col = 1;
+        if (++line == RingLines)
+            line = 0;
+    }
+    // A line started again loses its old content.
+    m_lines[static_cast<std::size_t>(line)][static_cast<std::size_t>(col - 1)] = c;
+    m_lengths[static_cast<std::size_t>(line)] = col;
+    m_currentColumn = col;
+    m_currentLine = line;
+    m_dirty = true;
+}
+
+std::string TerminalView::line(int index) const
+{
+    if (index < 0 || index >= RingLines)
+        return {};
+    std::lock_guard lock(m_ringMutex);
+    const auto i = static_cast<std::size_t>(index);
+    return std::string(m_lines[i].data(), static_cast<std::size_t>(m_lengths[i]));
+}
+
+int TerminalView::currentLine() const
+{
+    std::lock_guard lock(m_ringMutex);
+    return m_currentLine;
+}
+
+int TerminalView::currentColumn() const
+{
+    std::lock_guard lock(m_ringMutex);
+    return m_currentColumn;
+}
+
+void TerminalView::flush()
+{
+    drainCommands();
+    QString text;
+    {
+        std::lock_guard lock(m_ringMutex);
+        if (!m_dirty)
+            return;
+        m_dirty = false;
+        // The lines up to the current one; after a wrap the older lines of the ring stay unseen.
+        for (int i = 0; i <= m_currentLine; ++i) {
+            const auto n = static_cast<std::size_t>(i);
+            const int len = i < m_currentLine ? m_lengths[n] : m_currentColumn;
+            if (i > 0)
+                text += QLatin1Char('\n');
+            text += QString::fromUtf8(m_lines[n].data(), len);
+        }
+    }
+    QPlainTextEdit *memo = m_sheet->m_rawView;
+    memo->setUpdatesEnabled(false);
+    memo->setPlainText(text);
+    // The newest characters are at the end.
+    memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+    memo->setUpdatesEnabled(true);
+}
+
+void TerminalView::addCommand(std::string_view text, bool forwarded)
+{
+    if (text.empty())
+        return;
+    bool post = false;
+    {
+        std::lock_guard lock(m_commandMutex);
+        m_pending.emplace_back(std::string(text), forwarded);
+        if (!m_drainPosted) {
+            m_drainPosted = true;
+            post = true;
+        }
+    }
+    if (QThread::currentThread() == thread())
+        drainCommands();
+    else if (post)
+        QMetaObject::invokeMethod(this, &TerminalView::drainCommands, Qt::QueuedConnection);
+}
+
+void TerminalView::drainCommands()
+{
+    std::vector<std::pair<std::string, bool>> rows;
+    {
+        std::lock_guard lock(m_commandMutex);
+        rows.swap(m_pending);
+        m_drainPosted = false;
+    }
+    if (rows.empty())
+        return;
+    QTableWidget *grid = m_sheet->m_commandList;
+    grid->setUpdatesEnabled(false);
+    for (const auto &[text, forwarded] : rows)
+        applyCommand(text, forwarded);
+    grid->setUpdatesEnabled(true);
+    grid->scrollToBottom();
+}
+
+void TerminalView::applyCommand(const std::string &text, bool forwarded)
+{
+    ++m_commandCount;
+    QTableWidget *grid = m_sheet->m_commandList;
+    // At most MaxRows rows, the newest at the bottom.
+    if (grid->rowCount() >= MaxRows)
+        grid->removeRow(0);
+    const int row = grid->rowCount();
+    grid->insertRow(row);
+    grid->setItem(row, 0,
+                  new QTableWidgetItem(QString::number(m_commandCount) + QStringLiteral(" | ") +
+                                       QString::fromUtf8(text.data(), qsizetype(text.size()))));
+    grid->setItem(row, 1, new QTableWidgetItem(forwarded ? QStringLiteral("x") : QString()));
+}
+
+void TerminalView::clear()
+{
+    {
+        std::lock_guard lock(m_ringMutex);
+        m_currentLine = 0;
+        m_currentColumn = 0;
+        m_lengths.fill(0);
+        m_dirty = false;
+    }
+    m_sheet->m_rawView->setPlainText(QString());
+    clearCommands();
+}
+
+void TerminalView::clearCommands()
+{
+    {
+        std::lock_guard lock(m_commandMutex);
+        m_pending.clear();
+    }
+    m_sheet->m_commandList->setRowCount(0);
+    m_commandCount = 0;
+}
+
+void TerminalView::updateStatus(bool connected)
+{
+    if (!m_statusFrame)
+        return;
+    m_statusFrame->setPenColor(!active() ? StatusInactive
+                                         : (connected ? StatusConnected : StatusWaiting));
+}

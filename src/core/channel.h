@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "core/lists.h"
+
+class InstrumentCore;
+
+// One channel of the channel table. Value and Text are written by Decode and read by the
+// interpreter and the compile pass, all under the decode lock.
+struct Channel
+{
+    double value = 0.0;
+    std::string text;
+    PointerList<InstrumentCore> triggerList;
+    PointerList<InstrumentCore> senderList;
+};
+
+constexpr int ChannelCount = 1000;

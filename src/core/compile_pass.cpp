@@ -1,0 +1,98 @@
+#include "core/compile_pass.h"
+
+#include "core/formula_interpreter.h"
+#include "core/formula_parser.h"
+#include "core/protocol_core.h"
+#include "core/trace.h"
+
+namespace {
+// Inputs of kind 2 and 3 must be exactly one channel reference such as "#7".
+bool isSingleChannel(const InstrumentCore &e)
+{
+    return e.m_tokens.size() == 1 && e.m_channels.count() == 1;
+}
+
+void compileOne(ProtocolCore &t, InstrumentCore &e)
+{
+    e.m_targetChannel = 0;
+    e.m_postfix.clear();
+    // Tokens are destroyed last first, as they were created.
+    while (!e.m_tokens.empty())
+        e.m_tokens.pop_back();
+    e.m_channels.clear();
+
+    const LexResult lex = FormulaLexer::tokenise(e.m_source, e.m_tokens, e.m_channels);
+    e.m_compiled = lex.ok;
+    e.m_sourceEmpty = lex.empty;
+
+    switch (e.m_inputKind) {
+    case InputFormula:
+        if (e.m_compiled)
+            e.m_compiled = FormulaParser::parse(e.m_tokens, e.m_postfix);
+        if (e.m_compiled) {
+            for (int32_t n : e.m_channels)
+                t.addTrigger(n, &e);
+            if (traceOn()) {
+                QString list;
+                for (int32_t n : e.m_channels)
+                    list += QString::number(n) + QLatin1Char(' ');
+                PTRACE << "Channeldependencies: " << list;
+            }
+        }
+        break;
+    case InputTextChannel:
+        if (e.m_compiled && !isSingleChannel(e))
+            e.m_compiled = false;
+        if (e.m_compiled) {
+            t.addTrigger(e.m_channels[0], &e);
+            PTRACE << "Channeldependency: " << e.m_channels[0];
+        }
+        break;
+    case InputOutputChannel:
+        if (e.m_compiled && !isSingleChannel(e))
+            e.m_compiled = false;
+        if (e.m_compiled) {
+            e.m_targetChannel = e.m_channels[0];
+            t.addSender(e.m_targetChannel, &e);
+        }
+        e.m_channels.clear();
+        break;
+    default:
+        break;
+    }
+}
+} // namespace
+
+void compileInstruments(ProtocolCore &terminal)
+{
+    DecodeGuard guard(terminal, &terminal);
+    terminal.clearTriggers();
+    terminal.clearSenders();
+    for (InstrumentCore *e : instrumentList())
+        compileOne(terminal, *e);
+    rebuildRefreshList();
+    if (traceOn()) {
+        QString list;
+        for (InstrumentCore *e : terminal.m_channel[3].triggerList)
+            list += QString::fromStdString(e->m_typeName) + QLatin1Char(' ');
+        PTRACE << "Triggerlist #3:" << list;
+    }
+}
+
+void calculate(ProtocolCore &terminal, InstrumentCore *e)
+{
+    if (traceOn())
+        PTRACE << "Type:" << QString::fromStdString(e->m_typeName);
+    if (e->m_compiled && e->m_inputKind == InputFormula) {
+        e->newValue(
+            FormulaInterpreter::interpret(e->m_postfix, terminal.m_stack, terminal.m_channel));
+    } else {
+        PTRACE << "Calculate:Exit";
+    }
+}
+
+void deliverText(ProtocolCore &terminal, InstrumentCore *e)
+{
+    if (e->m_compiled && e->m_inputKind == InputTextChannel && e->m_channels.count() > 0)
+        e->newText(terminal.m_channel[e->m_channels[0]].text);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/formula_lexer.h"
+
+class FormulaParser
+{
+public:
+    // Orders tokens into postfix. Negation may append new tokens to tokens (they stay owned there).
+    // Returns Ok; after a failure postfix holds what was emitted so far and is not used.
+    static bool parse(TokenList &tokens, PostfixList &postfix);
+};

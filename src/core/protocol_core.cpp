@@ -1,0 +1,265 @@
+#include "core/protocol_core.h"
+
+#include "core/compile_pass.h"
+#include "core/conversions.h"
+#include "core/trace.h"
+
+namespace {
+constexpr BgrColor ColorYellow = 0x00FFFF;
+constexpr BgrColor ColorGreen = 0x00FF00;
+constexpr BgrColor ColorGrey = 0xC0C0C0;
+constexpr BgrColor ColorBlack = 0x000000;
+constexpr BgrColor ColorWhite = 0xFFFFFF;
+
+inline bool isTypeLetter(char c)
+{
+    return c == 'F' || c == 'S';
+}
+} // namespace
+
+ProtocolCore::ProtocolCore(QObject *parent) : QObject(parent)
+{
+    initChannels();
+    m_refreshTimer.setInterval(RefreshIntervalMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &ProtocolCore::refreshTick);
+    m_pollTimer.setInterval(PollIntervalMs);
+    connect(&m_pollTimer, &QTimer::timeout, this, &ProtocolCore::pollTick);
+    setInstrumentDestroyedHook(
+        [](void *self, InstrumentCore *e) {
+            static_cast<ProtocolCore *>(self)->forgetInstrument(e);
+        },
+        this);
+}
+
+ProtocolCore::~ProtocolCore()
+{
+    setInstrumentDestroyedHook(nullptr, nullptr);
+}
+
+void ProtocolCore::forgetInstrument(InstrumentCore *e)
+{
+    DecodeGuard guard(*this, this);
+    for (Channel &k : m_channel) {
+        k.triggerList.remove(e);
+        k.senderList.remove(e);
+    }
+}
+
+void ProtocolCore::initChannels()
+{
+    for (Channel &k : m_channel) {
+        k.value = 0.0;
+        k.triggerList.clear();
+    }
+}
+
+void ProtocolCore::lockDecoder(const void *owner)
+{
+    m_decodeMutex.lock();
+    m_decodeOwner.store(owner, std::memory_order_relaxed);
+}
+
+void ProtocolCore::unlockDecoder()
+{
+    m_decodeOwner.store(nullptr, std::memory_order_relaxed);
+    m_decodeMutex.unlock();
+}
+
+void ProtocolCore::decode(std::string_view command, bool &forwarded)
+{
+    if (traceOn())
+        PTRACE << "Decoder:Instruction="
+               << QString::fromUtf8(command.data(), qsizetype(command.size()));
+    forwarded = false;
+    const std::size_t len = command.size();
+    if (len == 0 || command.front() != '#' || command.back() != ';')
+        return;
+
+    // The type letter sits at position 3, 4 or 5 (1-based) inside the frame.
+    std::size_t d = 0;
+    for (std::size_t pos = 3; pos <= 5 && pos <= len; ++pos) {
+        if (isTypeLetter(command[pos - 1])) {
+            d = pos - 2;
+            break;
+        }
+    }
+    if (d == 0)
+        return;
+
+    bool ok = false;
+    const int32_t n = stringToIntCheck(command.substr(1, d), ok);
+    if (!ok)
+        return;
+    if (traceOn())
+        PTRACE << "Kanal=" << n;
+    forwarded = true;
+
+    const char type = command[d + 1];
+    // The value text runs from after the type letter up to the ";".
+    const std::string_view value = command.substr(d + 2, len - d - 3);
+
+    if (n == 0) {
+        if (m_console && m_console->consoleActive())
+            m_console->consoleAdd(command.substr(d + 1, len - d - 2));
+        else
+            forwarded = false;
+        return;
+    }
+
+    Channel &channel = m_channel[n];
+    if (type == 'F') {
+        const double x = stringToFloatCheck(value, ok);
+        if (!ok) {
+            forwarded = false;
+            return;
+        }
+        channel.value = x;
+        if (traceOn())
+            PTRACE << "Kanal=" << n << " Wert=" << x;
+        forwarded = false;
+        for (InstrumentCore *e : channel.triggerList) {
+            calculate(*this, e);
+            forwarded = true;
+        }
+    } else {
+        channel.text.assign(value);
+        if (traceOn())
+            PTRACE << "Stringeingang:" << QString::fromUtf8(value.data(), qsizetype(value.size()));
+        forwarded = false;
+        for (InstrumentCore *e : channel.triggerList) {
+            deliverText(*this, e);
+            forwarded = true;
+        }
+    }
+}
+
+void ProtocolCore::send(std::string_view command)
+{
+    if (!m_connected)
+        return;
+    if (m_ports)
+        m_ports->sendAll(command);
+    if (traceOn())
+        PTRACE << "Send \"" << QString::fromUtf8(command.data(), qsizetype(command.size())) << "\"";
+}
+
+void ProtocolCore::connectPorts()
+{
+    PTRACE << "Terminal.Connect";
+    if (m_connected)
+        return;
+    if (m_host) {
+        m_host->endCompileState();
+        m_host->showConnectStatus(ColorYellow, QStringLiteral("Verbinden..."));
+    }
+    m_connected = m_ports ? m_ports->connectAll() : true;
+    if (m_host)
+        m_host->updateViewStatus();
+    if (m_connected) {
+        if (m_ports)
+            m_ports->startAll();
+        startStreams();
+        if (m_host) {
+            m_host->showConnectStatus(ColorGreen, QStringLiteral("Verbunden"));
+            m_host->setAliveVisible(true);
+        }
+        // The checks of the connection run from this timer; Connect returns at once.
+        m_pollTimer.start();
+        emit connectedChanged(true);
+    } else {
+        stopStreams();
+        if (m_host) {
+            m_host->showConnectStatus(ColorGrey, QStringLiteral("Getrennt"));
+            m_host->setAliveVisible(false);
+        }
+    }
+}
+
+void ProtocolCore::pollTick()
+{
+    if (!m_connected) {
+        m_pollTimer.stop();
+        return;
+    }
+    if (m_host)
+        m_host->pollStep();
+    if (m_ports && m_ports->anyConnectionLost())
+        disconnectPorts();
+}
+
+void ProtocolCore::disconnectPorts()
+{
+    PTRACE << "TTerminal.Disconnect";
+    if (!m_connected)
+        return;
+    m_pollTimer.stop();
+    if (m_ports)
+        m_ports->disconnectAll();
+    m_connected = false;
+    stopStreams();
+    refreshTick();
+    if (m_host) {
+        m_host->showConnectStatus(ColorGrey, QStringLiteral("Getrennt"));
+        m_host->setAliveVisible(false);
+        m_host->updateViewStatus();
+    }
+    emit connectedChanged(false);
+}
+
+void ProtocolCore::startStreams()
+{
+    m_refreshTimer.start();
+    const PointerList<InstrumentCore> list = instrumentList();
+    for (InstrumentCore *e : list)
+        if (e->m_streaming)
+            e->streamStart();
+}
+
+void ProtocolCore::stopStreams()
+{
+    m_refreshTimer.stop();
+    const PointerList<InstrumentCore> list = instrumentList();
+    for (InstrumentCore *e : list)
+        if (e->m_streaming)
+            e->streamStop();
+}
+
+void ProtocolCore::refreshTick()
+{
+    for (InstrumentCore *e : refreshList())
+        if (e->pending())
+            e->showValue();
+    m_aliveBlink = !m_aliveBlink;
+    if (m_host)
+        m_host->paintAlive(m_aliveBlink ? ColorWhite : ColorBlack);
+}
+
+void ProtocolCore::addTrigger(int channel, InstrumentCore *e)
+{
+    if (channel < 0 || channel >= ChannelCount)
+        return;
+    PointerList<InstrumentCore> &list = m_channel[channel].triggerList;
+    if (!list.contains(e))
+        list.add(e);
+}
+
+void ProtocolCore::addSender(int channel, InstrumentCore *e)
+{
+    if (channel < 0 || channel >= ChannelCount)
+        return;
+    // Only the trigger list is searched, as the channel list view relies on.
+    if (!m_channel[channel].triggerList.contains(e))
+        m_channel[channel].senderList.add(e);
+}
+
+void ProtocolCore::clearTriggers()
+{
+    for (Channel &k : m_channel)
+        k.triggerList.clear();
+}
+
+void ProtocolCore::clearSenders()
+{
+    for (Channel &k : m_channel)
+        k.senderList.clear();
+}

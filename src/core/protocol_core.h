@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "core/channel.h"
+#include "core/formula_interpreter.h"
+#include "core/instrument_core.h"
+
+// The ports as the protocol core sees them: all opened, started, watched, fed and closed together.
+class PortListInterface
+{
+public:
+    virtual ~PortListInterface() = default;
+    virtual bool connectAll() = 0;
+    virtual void disconnectAll() = 0;
+    virtual void startAll() = 0;
+    virtual bool anyConnectionLost() = 0;
+    virtual void sendAll(std::string_view text) = 0;
+};
+
+// The console view's side of channel 0. consoleAdd runs on the decoding thread.
+class ConsoleSink
+{
+public:
+    virtual ~ConsoleSink() = default;
+    virtual bool consoleActive() const = 0;
+    virtual void consoleAdd(std::string_view text) = 0;
+};
+
+// What the protocol core shows through the main window. Everything here runs on the GUI thread.
+class ProtocolCoreHost
+{
+public:
+    virtual ~ProtocolCoreHost() = default;
+    // showConnectStatus must show the status at once: it is also called just before the ports
+    // are opened, which may block for a moment.
+    virtual void showConnectStatus(BgrColor brush, const QString &caption) = 0;
+    virtual void setAliveVisible(bool visible) = 0;
+    virtual void paintAlive(BgrColor brush) = 0;
+    // The status frames of the terminal and console views.
+    virtual void updateViewStatus() = 0;
+    // Connect ends the compile-state display first.
+    virtual void endCompileState() = 0;
+    // Every 10 ms while connected: flush the terminal view if it is active.
+    virtual void pollStep() = 0;
+};
+
+// The protocol core: the channel table, the decoder, connecting, sending and the refresh pass.
+//
+// Threads: Decode, Calculate and deliverText run on whichever thread received the frame, always
+// under the decode lock (lockDecoder/unlockDecoder or DecodeGuard); the compile pass takes the
+// same lock. Channel values and texts are guarded by it. Everything else (Connect, Disconnect,
+// Send, refreshTick, the timers) runs on the GUI thread. While connected a 10 ms poll timer does
+// the checks of the connection; no nested event loop is run.
+class ProtocolCore : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int RefreshIntervalMs = 400;
+    static constexpr int PollIntervalMs = 10;
+    static constexpr int MaxCommandBytes = 255;
+
+    explicit ProtocolCore(QObject *parent = nullptr);
+    ~ProtocolCore() override;
+
+    Channel m_channel[ChannelCount];
+    bool m_connected = false;
+    QTimer m_refreshTimer;
+    bool m_aliveBlink = false;
+
+    void setPorts(PortListInterface *ports) { m_ports = ports; }
+    void setHost(ProtocolCoreHost *host) { m_host = host; }
+    void setConsole(ConsoleSink *console) { m_console = console; }
+    PortListInterface *ports() const { return m_ports; }
+
+    void initChannels();
+    // Decodes one frame; the caller holds the decode lock.
+    void decode(std::string_view command, bool &forwarded);
+    void lockDecoder(const void *owner);
+    void unlockDecoder();
+    const void *decodeLockOwner() const { return m_decodeOwner.load(std::memory_order_relaxed); }
+
+    void send(std::string_view command);
+    void connectPorts();
+    void disconnectPorts();
+    void startStreams();
+    void stopStreams();
+    void refreshTick();
+
+    void addTrigger(int channel, InstrumentCore *e);
+    void addSender(int channel, InstrumentCore *e);
+    void clearTriggers();
+    void clearSenders();
+
+    // Removes a destroyed instrument from every channel's lists.
+    void forgetInstrument(InstrumentCore *e);
+
+    // The postfix stack; used under the decode lock only.
+    PostfixStack m_stack;
+
+signals:
+    // Emitted after the connection was opened or closed.
+    void connectedChanged(bool connected);
+
+private:
+    void pollTick();
+
+    PortListInterface *m_ports = nullptr;
+    ProtocolCoreHost *m_host = nullptr;
+    ConsoleSink *m_console = nullptr;
+    QTimer m_pollTimer;
+    std::mutex m_decodeMutex;
+    std::atomic<const void *> m_decodeOwner{nullptr};
+};
+
+// Holds the decode lock for a scope.
+class DecodeGuard
+{
+public:
+    DecodeGuard(ProtocolCore &t, const void *owner) : m_t(t) { m_t.lockDecoder(owner); }
+    ~DecodeGuard() { m_t.unlockDecoder(); }
+    DecodeGuard(const DecodeGuard &) = delete;
+    DecodeGuard &operator=(const DecodeGuard &) = delete;
+
+private:
+    ProtocolCore &m_t;
+};

@@ -1,3 +1,0 @@
-#include "core/uTrace.h"
-
-Q_LOGGING_CATEGORY(lcTrace, "pultaro.trace", QtInfoMsg)

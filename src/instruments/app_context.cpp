@@ -1,0 +1,40 @@
+#include "instruments/app_context.h"
+
+#include "instruments/instrument.h"
+
+namespace {
+QWidget *g_canvas = nullptr;
+ProtocolCore *g_terminal = nullptr;
+EditHandleFactory g_editHandleFactory = nullptr;
+} // namespace
+
+QWidget *runCanvas()
+{
+    return g_canvas;
+}
+
+void setRunCanvas(QWidget *canvas)
+{
+    g_canvas = canvas;
+}
+
+ProtocolCore *appTerminal()
+{
+    return g_terminal;
+}
+
+void setAppTerminal(ProtocolCore *terminal)
+{
+    g_terminal = terminal;
+}
+
+void setEditHandleFactory(EditHandleFactory factory)
+{
+    g_editHandleFactory = factory;
+}
+
+void attachEditHandle(Instrument &element)
+{
+    if (g_editHandleFactory && !element.m_subInstrument)
+        element.m_editHandle = g_editHandleFactory(element);
+}

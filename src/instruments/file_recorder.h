@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/sample_exchange.h"
+#include "instruments/compare_timer.h"
+#include "instruments/instrument.h"
+
+class QLabel;
+class SectionDefinition;
+class SectionRegistry;
+
+// One value on its way to the file: recording time in milliseconds and the value.
+struct RecordSample
+{
+    int64_t timeMs = 0;
+    double value = 0.0;
+};
+
+// The file recorder: writes every numeric result of its input formula to a text file, one line
+// per value, while a connection is open. Visible only in edit mode and in the compile-state
+// display. Kind 10.
+//
+// The first start after loading (or creating) and after a reset replaces the file; later starts
+// append and the recording time goes on from where it stopped. Every failure to open, write or
+// close the file is silent: the samples of that connection are dropped.
+//
+// Threads: newValue runs on the receive thread that decoded the value; it only stores the sample
+// in one of two fixed buffers (no allocation, no file access). showValue (the refresh pass),
+// streamStart, streamStop and every setter run on the GUI thread, which alone touches the file.
+// showValue never clears Pending, so every refresh pass flushes once a value has come.
+class FileRecorder : public Instrument
+{
+    Q_OBJECT
+public:
+    static constexpr std::size_t BufferSize = 100;
+
+    // The recorder reads recording times from `clock` (null: the system's tick counter).
+    explicit FileRecorder(QWidget *canvas, const TickClock *clock = nullptr);
+
+    QLabel *m_titleLabel = nullptr;
+    QLabel *m_fileLabel = nullptr;
+
+    void newValue(double x) override;
+    void showValue() override;
+    void resetValue() override;
+    void streamStart() override;
+    void streamStop() override;
+    void updateTitle() override;
+    void sourceChanged() override { updateTitle(); }
+    void arrangeControls() override;
+    void duplicate() override;
+
+    // Settings (property panel and project file).
+    bool getShowName() const { return m_showName; }
+    void setShowName(bool b);
+    bool getShowSource() const { return m_showSource; }
+    void setShowSource(bool b);
+    const std::string &getFileName() const { return m_fileName; }
+    void setFileName(std::string_view name);
+    bool getOrdinal() const { return m_ordinal; }
+    void setOrdinal(bool b) { m_ordinal = b; }
+    bool getTimeStamp() const { return m_timeStamp; }
+    void setTimeStamp(bool b) { m_timeStamp = b; }
+    bool getCsvFile() const { return m_csvFile; }
+    void setCsvFile(bool b) { m_csvFile = b; }
+
+    // The file the next start writes: the file name, or the project folder followed by it when
+    // it has no folder and extension of its own.
+    QString recordPath() const;
+
+    // State, read by tests.
+    bool started() const { return m_started; }
+    bool recording() const { return m_recordFile.isOpen(); }
+    int32_t sampleNumber() const { return m_sampleNumber; }
+    uint64_t lostSamples() const { return m_exchange.lost(); }
+
+private:
+    void writeSample(const RecordSample &sample);
+    void writeLine(const QByteArray &line);
+
+    std::string m_fileName;
+    bool m_showSource = true;
+    bool m_showName = true;
+    bool m_csvFile = false;
+    bool m_ordinal = true;
+    bool m_timeStamp = false;
+
+    QFile m_recordFile;
+    SampleExchange<RecordSample, BufferSize, false> m_exchange;
+    const TickClock &m_clock;
+    bool m_started = false;
+    int32_t m_sampleNumber = 0;
+    int64_t m_stoppedAt = 0;
+    std::atomic<int64_t> m_startTicks{0};
+};
+
+// The kind's project-file section "QXFILEREC"; see registerTimeChart.
+SectionDefinition &registerFileRecorder(SectionRegistry &sets);
+SectionDefinition *fileRecorderSet();

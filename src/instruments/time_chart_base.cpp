@@ -1,0 +1,470 @@
+#include "instruments/time_chart_base.h"
+
+#include <QChart>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/conversions.h"
+#include "instruments/colors.h"
+#include "instruments/instrument_duplicate.h"
+#include "instruments/rectangle_shape.h"
+
+namespace {
+constexpr BgrColor ChartColor = 0xF0F0F0;
+constexpr BgrColor GridColor = 0x808080;
+constexpr int MaxDivisions = 100;
+constexpr int MarkerSize = 2;
+
+// The range rules of the axis setters: a new minimum at or beyond the maximum moves the maximum
+// along by the old range, and the reverse for a new maximum.
+void setRangeMin(double v, double &min, double &max, double &range)
+{
+    if (!(max > v))
+        max = v + range;
+    min = v;
+    range = max - min;
+}
+
+void setRangeMax(double v, double &min, double &max, double &range)
+{
+    if (min >= v)
+        min = v - range;
+    max = v;
+    range = max - min;
+}
+
+void styleAxis(QValueAxis *axis)
+{
+    axis->setLabelsFont(QFont(QStringLiteral("Arial"), 10));
+    axis->setGridLinePen(QPen(toQColor(GridColor), 1, Qt::SolidLine));
+    axis->setMinorTickCount(0);
+    axis->setTickType(QValueAxis::TicksFixed);
+    axis->setTickCount(5 + 1);
+}
+} // namespace
+
+// --- ChartView -------------------------------------------------------------------------------
+
+ChartView::ChartView(QChart *chart, QWidget *parent) : QChartView(chart, parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setRubberBand(QChartView::RectangleRubberBand);
+    setRenderHint(QPainter::Antialiasing, false);
+}
+
+void ChartView::mousePressEvent(QMouseEvent *event)
+{
+    // The right button un-zooms on release; the view's own step-wise zoom-out is not used.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QChartView::mousePressEvent(event);
+}
+
+void ChartView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        emit unzoomRequested();
+        return;
+    }
+    QChartView::mouseReleaseEvent(event);
+}
+
+// --- TimeChartBase ---------------------------------------------------------------------------
+
+TimeChartBase::TimeChartBase(QWidget *canvas, int curves, const SamplerSetup &setup)
+    : Instrument(canvas), m_curveCount(std::clamp(curves, 1, MaxCurves))
+{
+    m_inputKind = InputFormula;
+    resize(300, 200);
+    m_frame->setBrushColor(ChartColor);
+
+    m_titleLabel = new QLabel(QStringLiteral("name"), this);
+    m_titleLabel->setObjectName(QStringLiteral("TitleLabel"));
+    m_titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_titleLabel->setGeometry(8, 8, width() - 16, height() - 16);
+    m_titleLabel->hide();
+
+    auto *chart = new QChart();
+    chart->legend()->hide();
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(2, 2, 8, 2));
+    chart->setBackgroundBrush(toQColor(ChartColor));
+    chart->setBackgroundPen(Qt::NoPen);
+    chart->setPlotAreaBackgroundVisible(true);
+    chart->setPlotAreaBackgroundBrush(toQColor(m_plotBackColor));
+    chart->setPlotAreaBackgroundPen(Qt::NoPen);
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale());
+
+    m_axisX = new QValueAxis(chart);
+    m_axisY = new QValueAxis(chart);
+    styleAxis(m_axisX);
+    styleAxis(m_axisY);
+    chart->addAxis(m_axisX, Qt::AlignBottom);
+    chart->addAxis(m_axisY, Qt::AlignLeft);
+
+    static constexpr BgrColor DefaultColors[MaxCurves] = {0x1C46F0, 0x926221, 0x0F8815, 0x4E34A7};
+    for (int k = 0; k < m_curveCount; ++k) {
+        auto *s = new QLineSeries(chart);
+        chart->addSeries(s);
+        s->attachAxis(m_axisX);
+        s->attachAxis(m_axisY);
+        s->setMarkerSize(MarkerSize);
+        m_series[k] = s;
+        setCurveColorAt(k, DefaultColors[k]);
+    }
+
+    // Given at construction: a view made without a chart makes a default one of its own, which
+    // setChart would then let go of without deleting it.
+    m_chart = new ChartView(chart, this);
+    m_chart->setObjectName(QStringLiteral("Chart"));
+    m_chart->setGeometry(m_frameWidth, m_frameWidth, width() - 2 * m_frameWidth,
+                         height() - 2 * m_frameWidth);
+
+    m_refreshLater.setSingleShot(true);
+    m_refreshLater.setInterval(0);
+    connect(&m_refreshLater, &QTimer::timeout, this, &TimeChartBase::refreshCurves);
+    connect(m_axisX, &QValueAxis::rangeChanged, this, &TimeChartBase::axisRangeChanged);
+    connect(m_axisY, &QValueAxis::rangeChanged, this, &TimeChartBase::axisRangeChanged);
+    connect(chart, &QChart::plotAreaChanged, &m_refreshLater, qOverload<>(&QTimer::start));
+    connect(m_chart, &ChartView::unzoomRequested, this, &TimeChartBase::unzoom);
+
+    setExtent(m_timeMin, m_timeMax, m_valueMin, m_valueMax);
+    m_chart->show();
+    m_streaming = true;
+
+    const TickClock &clock = setup.clock ? *setup.clock : systemTickClock();
+    m_sampler = std::make_unique<CompareTimer>(
+        [this](int64_t elapsed) { takeSample(elapsed); }, clock,
+        setup.manual ? CompareTimer::Mode::Manual : CompareTimer::Mode::Thread);
+    m_sampler->setInterval(static_cast<int32_t>(std::lrint(getSamplePeriod() * 1000.0)));
+}
+
+TimeChartBase::~TimeChartBase()
+{
+    stopSampler();
+    // The chart's signals reach this object's slots; it goes while they can still run.
+    m_refreshLater.stop();
+    delete m_chart;
+    m_chart = nullptr;
+}
+
+void TimeChartBase::stopSampler()
+{
+    if (m_sampler)
+        m_sampler->terminate();
+}
+
+// --- samples ------------------------------------------------------------------------------------
+
+void TimeChartBase::takeSample(int64_t elapsedMs)
+{
+    m_lastTime.fetch_add(getSamplePeriod(), std::memory_order_acq_rel);
+    ChartSample sample;
+    sample.time = static_cast<double>(elapsedMs) / 1000.0;
+    for (int k = 0; k < m_curveCount; ++k)
+        sample.values[k] = m_curveSource[k] ? m_curveSource[k]->value() : 0.0;
+    m_exchange.put(sample);
+}
+
+bool TimeChartBase::moveSamples()
+{
+    const bool any = m_exchange.drain([this](const ChartSample &s) {
+        for (int k = 0; k < m_curveCount; ++k)
+            m_history[k].append(s.time, s.values[k]);
+    });
+    if (!any)
+        return false;
+    moveWindow();
+    refreshCurves();
+    return true;
+}
+
+void TimeChartBase::moveWindow()
+{
+    const double last = lastTime();
+    if (m_zoomed) {
+        // The view stays where the user put it; the pages it misses are applied at un-zoom.
+        if (last > m_extentRight + m_pendingShift)
+            m_pendingShift += m_timeRange;
+        return;
+    }
+    if (m_pendingShift > 0) {
+        shiftExtent(m_pendingShift);
+        m_pendingShift = 0;
+    }
+    if (last > m_extentRight)
+        shiftExtent(m_timeRange);
+}
+
+void TimeChartBase::refreshCurves()
+{
+    m_refreshLater.stop();
+    const double plotWidth = m_chart->chart()->plotArea().width();
+    const int columns = std::max(1, static_cast<int>(std::ceil(plotWidth)));
+    const double x0 = m_axisX->min();
+    const double x1 = m_axisX->max();
+    for (int k = 0; k < m_curveCount; ++k) {
+        if (!m_curveActive[k])
+            continue;
+        m_history[k].decimate(x0, x1, columns, m_points);
+        m_series[k]->replace(m_points);
+    }
+}
+
+// --- window and zoom --------------------------------------------------------------------------
+
+void TimeChartBase::setExtent(double left, double right, double bottom, double top)
+{
+    m_extentLeft = left;
+    m_extentRight = right;
+    m_extentBottom = bottom;
+    m_extentTop = top;
+    applyExtent();
+}
+
+void TimeChartBase::shiftExtent(double dx)
+{
+    m_extentLeft += dx;
+    m_extentRight += dx;
+    applyExtent();
+}
+
+void TimeChartBase::applyExtent()
+{
+    // A zoomed view keeps what the user chose; the extent shows again at un-zoom.
+    if (m_zoomed)
+        return;
+    m_applyingExtent = true;
+    m_axisX->setRange(m_extentLeft, m_extentRight);
+    m_axisY->setRange(m_extentBottom, m_extentTop);
+    m_applyingExtent = false;
+}
+
+void TimeChartBase::axisRangeChanged()
+{
+    if (m_applyingExtent)
+        return;
+    // Only the user's rubber band changes the axes besides applyExtent.
+    m_zoomed = true;
+    m_refreshLater.start();
+}
+
+void TimeChartBase::unzoom()
+{
+    m_zoomed = false;
+    applyExtent();
+    refreshCurves();
+}
+
+// --- operations -------------------------------------------------------------------------------
+
+void TimeChartBase::resetValue()
+{
+    m_sampler->resetClock();
+    showValue();
+    for (TimeHistory &h : m_history)
+        h.clear();
+    m_lastTime.store(0.0, std::memory_order_release);
+    // Pages collected for the old recording would throw the new one off its first page.
+    m_pendingShift = 0.0;
+    setExtent(m_timeMin, m_timeMax, m_valueMin, m_valueMax);
+    refreshCurves();
+}
+
+void TimeChartBase::streamStart()
+{
+    // Nearest integer, ties to even (the default rounding mode).
+    m_sampler->setInterval(static_cast<int32_t>(std::lrint(getSamplePeriod() * 1000.0)));
+    m_sampler->setRunning(true);
+}
+
+void TimeChartBase::streamStop()
+{
+    m_sampler->setRunning(false);
+}
+
+void TimeChartBase::updateTitle()
+{
+    if (!titleWanted()) {
+        m_titleHeight = 0;
+        m_titleLabel->hide();
+    } else {
+        m_titleLabel->setText(titleText());
+        m_titleHeight = fontLineHeight(m_titleLabel->font());
+        m_titleLabel->resize(m_titleLabel->width(), m_titleHeight);
+        m_titleLabel->show();
+    }
+    arrangeControls();
+}
+
+void TimeChartBase::arrangeControls()
+{
+    if (!m_chart)
+        return;
+    const int fw = m_frameWidth;
+    const int w = width();
+    const int h = height();
+    m_titleLabel->setGeometry(fw + 6, fw + 3, w - 2 * fw - 6, m_titleLabel->height());
+    if (m_titleHeight == 0)
+        m_chart->setGeometry(fw, fw, w - 2 * fw, h - 2 * fw);
+    else
+        m_chart->setGeometry(fw, fw + m_titleHeight + 5, w - 2 * fw,
+                             h - 2 * fw - m_titleHeight - 6);
+}
+
+void TimeChartBase::duplicate()
+{
+    duplicateInstrument(*this);
+}
+
+void TimeChartBase::setBackgroundColor(BgrColor c)
+{
+    m_chart->chart()->setBackgroundBrush(toQColor(c));
+    Instrument::setBackgroundColor(c);
+}
+
+// --- settings ---------------------------------------------------------------------------------
+
+void TimeChartBase::setUnit(std::string_view unit)
+{
+    m_unit = cutUtf8(unit, UnitMaxBytes);
+    updateTitle();
+    changed();
+}
+
+void TimeChartBase::setShowName(bool b)
+{
+    m_showName = b;
+    updateTitle();
+    changed();
+}
+
+void TimeChartBase::setShowUnit(bool b)
+{
+    m_showUnit = b;
+    updateTitle();
+    changed();
+}
+
+void TimeChartBase::setSamplePeriod(double seconds)
+{
+    if (std::isnan(seconds))
+        return;
+    // A running sampler keeps its interval until the next start.
+    m_samplePeriod.store(std::clamp(seconds, MinSamplePeriod, MaxSamplePeriod),
+                         std::memory_order_release);
+    changed();
+}
+
+void TimeChartBase::setTimeMin(double v)
+{
+    if (!std::isfinite(v))
+        return;
+    setRangeMin(v, m_timeMin, m_timeMax, m_timeRange);
+    setExtent(m_timeMin, m_timeMax, m_extentBottom, m_extentTop);
+    refreshCurves();
+    changed();
+}
+
+void TimeChartBase::setTimeMax(double v)
+{
+    if (!std::isfinite(v))
+        return;
+    setRangeMax(v, m_timeMin, m_timeMax, m_timeRange);
+    setExtent(m_timeMin, m_timeMax, m_extentBottom, m_extentTop);
+    refreshCurves();
+    changed();
+}
+
+void TimeChartBase::setValueMin(double v)
+{
+    if (!std::isfinite(v))
+        return;
+    setRangeMin(v, m_valueMin, m_valueMax, m_valueRange);
+    setExtent(m_extentLeft, m_extentRight, m_valueMin, m_valueMax);
+    refreshCurves();
+    changed();
+}
+
+void TimeChartBase::setValueMax(double v)
+{
+    if (!std::isfinite(v))
+        return;
+    setRangeMax(v, m_valueMin, m_valueMax, m_valueRange);
+    setExtent(m_extentLeft, m_extentRight, m_valueMin, m_valueMax);
+    refreshCurves();
+    changed();
+}
+
+void TimeChartBase::setTimeDivisions(int32_t n)
+{
+    m_timeDivisions = std::clamp(n, 1, MaxDivisions);
+    m_axisX->setTickCount(m_timeDivisions + 1);
+    changed();
+}
+
+void TimeChartBase::setValueDivisions(int32_t n)
+{
+    m_valueDivisions = std::clamp(n, 1, MaxDivisions);
+    m_axisY->setTickCount(m_valueDivisions + 1);
+    changed();
+}
+
+void TimeChartBase::setPlotBackColor(BgrColor c)
+{
+    m_plotBackColor = c;
+    m_chart->chart()->setPlotAreaBackgroundBrush(toQColor(c));
+    changed();
+}
+
+BgrColor TimeChartBase::getCurveColorAt(int curve) const
+{
+    return hasCurve(curve) ? m_curveColor[curve] : 0;
+}
+
+void TimeChartBase::setCurveColorAt(int curve, BgrColor c)
+{
+    if (!hasCurve(curve))
+        return;
+    m_curveColor[curve] = c;
+    QLineSeries *s = m_series[curve];
+    const QColor colour = toQColor(c);
+    QPen pen(colour);
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    s->setPen(pen);
+    s->setBrush(colour);
+    // The points as filled squares without outline, drawn as a picture: a chart of a few thousand
+    // points paints them several times faster than as shapes, and at this size they look alike.
+    QImage marker(MarkerSize, MarkerSize, QImage::Format_ARGB32_Premultiplied);
+    marker.fill(colour);
+    s->setLightMarker(marker);
+    changed();
+}
+
+bool TimeChartBase::getCurveActiveAt(int curve) const
+{
+    return hasCurve(curve) && m_curveActive[curve];
+}
+
+void TimeChartBase::setCurveActiveAt(int curve, bool active)
+{
+    if (!hasCurve(curve))
+        return;
+    m_curveActive[curve] = active;
+    m_series[curve]->setVisible(active);
+    if (active)
+        refreshCurves();
+    changed();
+}

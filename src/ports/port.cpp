@@ -1,0 +1,239 @@
+#include "ports/port.h"
+
+#include <algorithm>
+
+#include "core/trace.h"
+
+namespace {
+
+std::vector<Port *> &allPorts()
+{
+    static std::vector<Port *> list;
+    return list;
+}
+
+PortContext &portContext()
+{
+    static PortContext context;
+    return context;
+}
+
+} // namespace
+
+std::function<std::unique_ptr<PortTileInterface>(Port &)> Port::boxFactory;
+std::function<void()> Port::beforeRemoveAll;
+std::function<void()> Port::afterRemoveAll;
+
+Port::Port()
+{
+    allPorts().push_back(this);
+}
+
+Port::~Port()
+{
+    // The kinds have stopped their thread and dropped their tile already; this is the fallback
+    // for a tile that only knows the base.
+    m_box.reset();
+    auto &list = allPorts();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    PTRACE << "Remaining Ports:" << list.size();
+}
+
+void Port::createBox()
+{
+    if (boxFactory) {
+        m_box = boxFactory(*this);
+        updateBoxText();
+    }
+}
+
+void Port::setContext(const PortContext &context)
+{
+    portContext() = context;
+}
+
+const PortContext &Port::context()
+{
+    return portContext();
+}
+
+const std::vector<Port *> &Port::ports()
+{
+    return allPorts();
+}
+
+bool Port::connectAll()
+{
+    bool result = true;
+    PTRACE << "TQXPort.ConnectAll";
+    PTRACE << "Ports:" << allPorts().size();
+    // A copy: a port's Connect must not be able to invalidate the iteration.
+    const std::vector<Port *> ports = allPorts();
+    for (Port *p : ports) {
+        p->connect();
+        result = result && p->m_connected;
+        if (!result)
+            break;
+    }
+    if (!result)
+        disconnectAll();
+    return result;
+}
+
+void Port::disconnectAll()
+{
+    PTRACE << "TQXPort.DisconnectAll";
+    const std::vector<Port *> ports = allPorts();
+    for (Port *p : ports)
+        p->disconnect();
+}
+
+void Port::startAll()
+{
+    for (Port *p : allPorts())
+        p->startReceiving();
+}
+
+bool Port::anyConnectionLost()
+{
+    return std::any_of(allPorts().begin(), allPorts().end(),
+                       [](Port *p) { return p->connectionLost(); });
+}
+
+void Port::sendAll(std::string_view text)
+{
+    for (Port *p : allPorts())
+        p->send(text);
+}
+
+void Port::setTerminalPort(int n)
+{
+    int i = 1;
+    for (Port *p : allPorts())
+        p->m_feedsTerminal.store(i++ == n, std::memory_order_relaxed);
+}
+
+void Port::removeAll()
+{
+    if (beforeRemoveAll)
+        beforeRemoveAll();
+    // Each port takes itself out of the list as it is destroyed; last first.
+    while (!allPorts().empty())
+        delete allPorts().back();
+    if (afterRemoveAll)
+        afterRemoveAll();
+}
+
+PortList &portList()
+{
+    static PortList list;
+    return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PortThread::PortThread(Port &port, const PortContext &context) : m_port(port), m_context(context)
+{
+    m_quoted.reserve(MaxFrameBytes + 2);
+}
+
+PortThread::~PortThread()
+{
+    // A subclass has stopped the thread already (run() calls its virtual operations).
+    Q_ASSERT(!isRunning());
+}
+
+bool PortThread::openLine()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_phase = Phase::Opening;
+    }
+    start();
+    std::unique_lock lock(m_mutex);
+    m_cv.wait(lock, [this] { return m_phase != Phase::Opening; });
+    return m_phase != Phase::Failed;
+}
+
+void PortThread::releaseThread()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_phase == Phase::Open) {
+        m_phase = Phase::Receiving;
+        m_cv.notify_all();
+    }
+}
+
+void PortThread::stop()
+{
+    {
+        std::unique_lock lock(m_mutex);
+        m_terminate.store(true, std::memory_order_release);
+        m_cv.notify_all();
+        // Our own hand-shake before QThread::wait: it makes the end of run() visible to the
+        // race detector, which does not see inside Qt's wait.
+        if (m_phase != Phase::Idle)
+            m_cv.wait(lock, [this] { return m_finished; });
+    }
+    wait();
+}
+
+void PortThread::post(OutgoingText item)
+{
+    if (terminating())
+        return;
+    std::lock_guard lock(m_mutex);
+    m_outgoing.push_back(std::move(item));
+    m_hasOutgoing.store(true, std::memory_order_release);
+}
+
+bool PortThread::takeOutgoing(std::vector<OutgoingText> &out)
+{
+    out.clear();
+    if (!m_hasOutgoing.load(std::memory_order_acquire))
+        return false;
+    std::lock_guard lock(m_mutex);
+    out.swap(m_outgoing);
+    m_hasOutgoing.store(false, std::memory_order_release);
+    return !out.empty();
+}
+
+void PortThread::run()
+{
+    const bool ok = openIo();
+    bool receive = false;
+    {
+        std::unique_lock lock(m_mutex);
+        m_phase = ok ? Phase::Open : Phase::Failed;
+        m_cv.notify_all();
+        if (ok) {
+            m_cv.wait(lock, [this] { return m_phase == Phase::Receiving || terminating(); });
+            receive = !terminating();
+        }
+    }
+    if (receive) {
+        PTRACE << "Thread started";
+        receiveLoop();
+        PTRACE << "";
+        PTRACE << "Thread ended";
+    }
+    closeIo();
+    std::lock_guard lock(m_mutex);
+    m_finished = true;
+    m_cv.notify_all();
+}
+
+void PortThread::deliver(std::string_view frame)
+{
+    bool forwarded = false;
+    if (ProtocolCore *t = m_context.terminal) {
+        DecodeGuard guard(*t, this);
+        t->decode(frame, forwarded);
+    }
+    if (m_context.echo && feeds()) {
+        m_quoted.assign(1, '\'');
+        m_quoted.append(frame);
+        m_quoted.push_back('\'');
+        m_context.echo->addCommand(m_quoted, forwarded);
+    }
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/protocol_core.h"
+#include "core/section_object.h"
+#include "core/terminal_echo.h"
+
+class SectionDefinition;
+
+// What the receive threads reach: the protocol core and the terminal view. Start-up sets it once;
+// a port copies it when it connects, so a thread never sees it change under its feet. The echo
+// is called on receive threads and must never wait for the GUI thread: Disconnect runs there
+// and joins the thread.
+struct PortContext
+{
+    ProtocolCore *terminal = nullptr;
+    TerminalEcho *echo = nullptr;
+};
+
+// A port's tile on the interface sheet, as the ports see it. The GUI implements it; the port owns
+// its tile and destroys it with itself.
+class PortTileInterface
+{
+public:
+    virtual ~PortTileInterface() = default;
+    virtual void updateText() = 0;
+};
+
+// The common base of the serial and the UDP port, and the port list with its class operations.
+//
+// Threads: every operation here, the port list and the settings belong to the GUI thread. Only
+// m_feedsTerminal is read by the port's receive thread while the GUI thread may change it.
+//
+// Ownership: ports are created with new by their kind's factory and destroyed with delete (the
+// tile's "Entfernen") or by removeAll; the constructor enters the port into the port list and
+// the destructor takes it out again. A port owns its receive thread while connected and its tile.
+class Port : public SectionObject
+{
+public:
+    Port();
+    ~Port() override;
+    Port(const Port &) = delete;
+    Port &operator=(const Port &) = delete;
+
+    bool m_connected = false;
+    std::unique_ptr<PortTileInterface> m_box;
+    std::atomic<bool> m_feedsTerminal{false};
+    SectionDefinition *m_fileSet = nullptr;
+
+    virtual void connect() {}
+    virtual void disconnect() {}
+    virtual void startReceiving() {}
+    virtual bool connectionLost() { return false; }
+    virtual void send(std::string_view) {}
+
+    // Hooks the GUI installs at start-up. boxFactory builds a port's tile (without it, as in
+    // tests, a port has no tile). beforeRemoveAll hides the settings notebook and clears the
+    // marked tile; afterRemoveAll re-stacks the tiles.
+    static std::function<std::unique_ptr<PortTileInterface>(Port &)> boxFactory;
+    static std::function<void()> beforeRemoveAll;
+    static std::function<void()> afterRemoveAll;
+
+    // The protocol core and the terminal view for the receive threads; set once at start-up.
+    static void setContext(const PortContext &context);
+    static const PortContext &context();
+
+    // The port list, in creation order. Position 1 of the list is index 0 here.
+    static const std::vector<Port *> &ports();
+    static int portCount() { return static_cast<int>(ports().size()); }
+
+    static bool connectAll();
+    static void disconnectAll();
+    static void startAll();
+    static bool anyConnectionLost();
+    static void sendAll(std::string_view text);
+    // n = 1 makes the first port feed the terminal view, n = 0 none.
+    static void setTerminalPort(int n);
+    static void removeAll();
+
+protected:
+    // Called by each kind's constructor once its settings are in place, so that the tile can
+    // show them.
+    void createBox();
+    void updateBoxText()
+    {
+        if (m_box)
+            m_box->updateText();
+    }
+};
+
+// The port list as the protocol core and the main window see it: ProtocolCore::setPorts takes it,
+// the check box "Terminal aktiv" calls setTerminalPort. Forwards to Port's class operations.
+class PortList : public PortListInterface
+{
+public:
+    bool connectAll() override { return Port::connectAll(); }
+    void disconnectAll() override { Port::disconnectAll(); }
+    void startAll() override { Port::startAll(); }
+    bool anyConnectionLost() override { return Port::anyConnectionLost(); }
+    void sendAll(std::string_view text) override { Port::sendAll(text); }
+    void setTerminalPort(int n) { Port::setTerminalPort(n); }
+    void removeAll() { Port::removeAll(); }
+};
+PortList &portList();
+
+// One text to send, handed from the GUI thread to a receive thread. The UDP port adds the
+// remote station it is meant for.
+struct OutgoingText
+{
+    std::string text;
+    std::string remoteIp;
+    std::string remotePort;
+};
+
+// The part the serial and the UDP receive thread share: opening in the thread, the start signal,
+// the stop flag, the hand-over of sends and the way into the decoder and the terminal echo.
+//
+// Threads: the line or socket is created, used and destroyed in run() only. Open, Start, Stop
+// and Post are called on the GUI thread. Open reports synchronously whether the line opened; the
+// thread then waits for Start (it is "created suspended") or Stop. Stop sets the atomic stop flag
+// and joins; a subclass's destructor must call it before its own members go away.
+class PortThread : public QThread
+{
+public:
+    PortThread(Port &port, const PortContext &context);
+    ~PortThread() override;
+
+    Port &m_port;
+
+    bool openLine();
+    void releaseThread();
+    void stop();
+    void post(OutgoingText item);
+
+    // Longest wait for data in one read, and so the longest delay of a send or a stop request.
+    static constexpr int ReadTimeoutMs = 10;
+    static constexpr std::size_t MaxFrameBytes = 255;
+
+protected:
+    void run() override;
+
+    // On the thread: create and open the line or socket; false if it failed (traced).
+    virtual bool openIo() = 0;
+    virtual void receiveLoop() = 0;
+    // On the thread: destroy the line or socket.
+    virtual void closeIo() = 0;
+
+    bool terminating() const { return m_terminate.load(std::memory_order_acquire); }
+    // Moves the pending sends into out, in order; false if there were none.
+    bool takeOutgoing(std::vector<OutgoingText> &out);
+
+    bool feeds() const { return m_port.m_feedsTerminal.load(std::memory_order_relaxed); }
+    void echo(char c)
+    {
+        if (m_context.echo && feeds())
+            m_context.echo->addChar(c);
+    }
+    // Decodes one frame under the decode lock and echoes it as a command.
+    void deliver(std::string_view frame);
+
+private:
+    enum class Phase { Idle, Opening, Open, Failed, Receiving };
+
+    PortContext m_context;
+    std::atomic<bool> m_terminate{false};
+    std::atomic<bool> m_hasOutgoing{false};
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    Phase m_phase = Phase::Idle;          // guarded by mutex_
+    bool m_finished = false;              // guarded by mutex_; run() has done its work
+    std::vector<OutgoingText> m_outgoing; // guarded by mutex_
+    std::string m_quoted;                 // receive thread only
+};
+
+// Maps a received byte as the terminal and the decoder see it: control characters become blanks.
+inline char mapControl(char c)
+{
+    return static_cast<unsigned char>(c) < 32 ? ' ' : c;
+}

@@ -1,0 +1,31 @@
+#include "ports/port_sections.h"
+
+#include "ports/serial_port.h"
+#include "ports/udp_port.h"
+#include "project/project_file.h"
+
+void registerPortSections(SectionRegistry &sets)
+{
+    SectionDefinition &com = sets.createSet("QXCOMPORT", [] { return SerialPort::factory(); });
+    com.addString<SerialPort>("port", &SerialPort::getPortName, &SerialPort::setPortName);
+    com.addInteger<SerialPort>("baudrate", &SerialPort::getBaudrate, &SerialPort::setBaudrate);
+    com.addInteger<SerialPort>("databit", &SerialPort::getDataBits, &SerialPort::setDataBits);
+    com.addString<SerialPort>("parity", &SerialPort::getParity, &SerialPort::setParity);
+    com.addInteger<SerialPort>("stopbit", &SerialPort::getStopBits, &SerialPort::setStopBits);
+    SerialPort::fileSection = &com;
+
+    SectionDefinition &udp = sets.createSet("QXUDPPORT", [] { return UdpPort::factory(); });
+    udp.addString<UdpPort>("ip", &UdpPort::getLocalIp, &UdpPort::setLocalIp);
+    udp.addString<UdpPort>("port", &UdpPort::getLocalPort, &UdpPort::setLocalPort);
+    udp.addString<UdpPort>("clientIp", &UdpPort::getClientIp, &UdpPort::setClientIp);
+    udp.addString<UdpPort>("clientPort", &UdpPort::getClientPort, &UdpPort::setClientPort);
+    UdpPort::fileSection = &udp;
+}
+
+std::vector<ObjectSection> portFileSections()
+{
+    std::vector<ObjectSection> sections;
+    for (Port *p : Port::ports())
+        sections.push_back(ObjectSection{p, p->m_fileSet});
+    return sections;
+}

@@ -1,0 +1,281 @@
+#include "ports/udp_port.h"
+
+#include <QHostInfo>
+#include <QNetworkProxy>
+#include <QUdpSocket>
+#include <QVariant>
+
+#include "core/trace.h"
+
+#if defined(__linux__)
+#include <poll.h>
+#include <sys/socket.h>
+#endif
+
+namespace {
+
+// Turns an address text and a port text into a socket address; names are looked up.
+bool resolve(const std::string &ip, const std::string &port, QHostAddress &address,
+             quint16 &portNumber, QString &error)
+{
+    bool ok = false;
+    const uint n = QString::fromStdString(port).toUInt(&ok, 10);
+    if (!ok || n > 65535) {
+        error = QStringLiteral("invalid port \"%1\"").arg(QString::fromStdString(port));
+        return false;
+    }
+    portNumber = quint16(n);
+    const QString text = QString::fromStdString(ip);
+    if (address.setAddress(text))
+        return true;
+    if (!text.isEmpty()) {
+        const QHostInfo info = QHostInfo::fromName(text);
+        for (const QHostAddress &a : info.addresses()) {
+            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                address = a;
+                return true;
+            }
+        }
+    }
+    error = QStringLiteral("invalid address \"%1\"").arg(text);
+    return false;
+}
+
+} // namespace
+
+UdpThread::UdpThread(UdpPort &port, const UdpSettings &settings, const PortContext &context)
+    : PortThread(port, context), m_settings(settings)
+{
+    m_frame.reserve(MaxFrameBytes);
+}
+
+UdpThread::~UdpThread()
+{
+    stop();
+}
+
+bool UdpThread::openIo()
+{
+    m_socket = std::make_unique<QUdpSocket>();
+    // A device on the local network is never reached through a proxy; this also keeps the
+    // system proxy lookup (and its helper thread) out of every bind.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
+    QHostAddress local;
+    quint16 localPort = 0;
+    QString error;
+    // No address sharing: a second socket on the same address and port must fail.
+    if (!resolve(m_settings.localIp, m_settings.localPort, local, localPort, error) ||
+        !m_socket->bind(local, localPort, QAbstractSocket::DontShareAddress)) {
+        if (error.isEmpty())
+            error = m_socket->errorString();
+        PTRACE << "UDP:Bind fehlgeschlagen;" << error;
+        return false;
+    }
+    m_boundPort = m_socket->localPort();
+    PTRACE << "UDP:Bind erfolgreich";
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                              QVariant(ReceiveBufferBytes));
+    m_buffer.resize(std::size_t(BatchSize) * MaxDatagramBytes);
+#if defined(__linux__)
+    m_iovecs.resize(BatchSize);
+    m_messages.resize(BatchSize);
+    for (int k = 0; k < BatchSize; ++k) {
+        m_iovecs[k] = iovec{m_buffer.data() + std::size_t(k) * MaxDatagramBytes, MaxDatagramBytes};
+        m_messages[k] = mmsghdr{};
+        m_messages[k].msg_hdr.msg_iov = &m_iovecs[k];
+        m_messages[k].msg_hdr.msg_iovlen = 1;
+    }
+#endif
+
+    if (!resolve(m_settings.clientIp, m_settings.clientPort, m_remote, m_remotePort, error)) {
+        PTRACE << "UDP:Connect fehlgeschlagen;" << error;
+        return false;
+    }
+    PTRACE << "UDP:Connect erfolgreich";
+    return true;
+}
+
+void UdpThread::closeIo()
+{
+    if (m_socket)
+        m_socket->close();
+    m_socket.reset();
+}
+
+void UdpThread::sendDatagram(const OutgoingText &o)
+{
+    QString error;
+    QHostAddress address;
+    quint16 port = 0;
+    // The remote station is set again before every send; on failure the last one is kept.
+    if (resolve(o.remoteIp, o.remotePort, address, port, error)) {
+        m_remote = address;
+        m_remotePort = port;
+    } else {
+        PTRACE << "UDP.Connect:Fehler beim Senden; " << error;
+    }
+    m_socket->writeDatagram(o.text.data(), qint64(o.text.size()), m_remote, m_remotePort);
+    PTRACE << "TUDPThread.Send";
+}
+
+void UdpThread::receiveLoop()
+{
+    std::vector<OutgoingText> outgoing;
+    while (!terminating()) {
+        if (takeOutgoing(outgoing))
+            for (const OutgoingText &o : outgoing)
+                sendDatagram(o);
+        if (m_socket->state() != QAbstractSocket::BoundState) {
+            // Should not happen; do not spin on a dead socket.
+            msleep(ReadTimeoutMs);
+            continue;
+        }
+        // Receive errors are skipped silently.
+        int taken = 0;
+        while (taken < MaxDatagramsPerTurn) {
+            const int n = receiveBatch(taken == 0 ? ReadTimeoutMs : 0);
+            if (n <= 0)
+                break;
+            taken += n;
+        }
+    }
+}
+
+#if defined(__linux__)
+// One system call fetches up to BatchSize datagrams; with one small frame per datagram the calls
+// would otherwise cost more than decoding.
+int UdpThread::receiveBatch(int timeoutMs)
+{
+    const int fd = int(m_socket->socketDescriptor());
+    if (timeoutMs > 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0)
+            return 0;
+    }
+    const int n = ::recvmmsg(fd, m_messages.data(), BatchSize, MSG_DONTWAIT, nullptr);
+    for (int k = 0; k < n; ++k)
+        scan(m_buffer.data() + std::size_t(k) * MaxDatagramBytes, qint64(m_messages[k].msg_len));
+    return n;
+}
+#else
+int UdpThread::receiveBatch(int timeoutMs)
+{
+    if (!m_socket->hasPendingDatagrams() &&
+        (timeoutMs == 0 || !m_socket->waitForReadyRead(timeoutMs)))
+        return 0;
+    const qint64 n = m_socket->readDatagram(m_buffer.data(), MaxDatagramBytes);
+    if (n < 0)
+        return 0;
+    scan(m_buffer.data(), n);
+    return 1;
+}
+#endif
+
+void UdpThread::scan(const char *data, qint64 size)
+{
+    // A frame must lie within one datagram: an open frame is dropped at the datagram's end.
+    bool inFrame = false;
+    for (qint64 i = 0; i < size; ++i) {
+        const char c = mapControl(data[i]);
+        echo(c);
+        if (!inFrame) {
+            if (c == '#') {
+                m_frame.assign(1, c);
+                inFrame = true;
+            }
+            continue;
+        }
+        // Only the first 255 characters of a frame count; the rest up to ";" is skipped.
+        if (m_frame.size() < MaxFrameBytes)
+            m_frame.push_back(c);
+        if (c == ';') {
+            inFrame = false;
+            deliver(m_frame);
+        }
+    }
+    // Marks the end of a datagram in the terminal view.
+    echo('\\');
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SectionDefinition *UdpPort::fileSection = nullptr;
+
+UdpPort::UdpPort()
+{
+    m_fileSet = fileSection;
+    createBox();
+}
+
+UdpPort::~UdpPort()
+{
+    disconnect();
+    m_box.reset();
+}
+
+UdpPort *UdpPort::factory()
+{
+    return new UdpPort();
+}
+
+UdpSettings UdpPort::settings() const
+{
+    return UdpSettings{m_localIp, m_localPort, m_clientIp, m_clientPort};
+}
+
+void UdpPort::connect()
+{
+    if (m_connected) {
+        PTRACE << "UDP: Verbindung ist bereits vorhanden";
+        return;
+    }
+    disconnect();
+    m_thread = std::make_unique<UdpThread>(*this, settings(), context());
+    m_connected = m_thread->openLine();
+}
+
+void UdpPort::disconnect()
+{
+    if (!m_thread)
+        return;
+    m_connected = false;
+    m_thread->stop();
+    m_thread.reset();
+}
+
+void UdpPort::startReceiving()
+{
+    if (m_thread && m_connected)
+        m_thread->releaseThread();
+}
+
+void UdpPort::send(std::string_view text)
+{
+    PTRACE << "TUDPPort.Send";
+    if (m_connected && m_thread)
+        m_thread->post(OutgoingText{std::string(text), m_clientIp, m_clientPort});
+}
+
+void UdpPort::setLocalIp(std::string_view s)
+{
+    m_localIp.assign(s);
+    updateBoxText();
+}
+
+void UdpPort::setLocalPort(std::string_view s)
+{
+    m_localPort.assign(s);
+    updateBoxText();
+}
+
+void UdpPort::setClientIp(std::string_view s)
+{
+    m_clientIp.assign(s);
+    updateBoxText();
+}
+
+void UdpPort::setClientPort(std::string_view s)
+{
+    m_clientPort.assign(s);
+    updateBoxText();
+}

@@ -1,0 +1,524 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../ports/port_test_support.h"
+#include "app/interface_sheet.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "app/tab_bar.h"
+#include "app/terminal_sheet.h"
+#include "instruments/rectangle_shape.h"
+#include "ports/port_sections.h"
+#include "ports/serial_port.h"
+#include "ports/udp_port.h"
+#include "project/project_file.h"
+
+namespace {
+
+std::string string(const QString &s)
+{
+    return s.toStdString();
+}
+
+QStringList lines(const QPlainTextEdit *memo)
+{
+    return memo->toPlainText().split(QLatin1Char('\n'));
+}
+
+// One sheet on its own, with the port hooks installed; every port goes at the end.
+class InterfaceSheetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_sheet = std::make_unique<InterfaceSheet>();
+        m_sheet->resize(1000, 600);
+        m_sheet->installPortHooks();
+        m_sheet->show();
+    }
+
+    void TearDown() override
+    {
+        Port::removeAll();
+        m_sheet.reset();
+    }
+
+    PortTile *tile(int i) const { return m_sheet->tiles().at(std::size_t(i)); }
+
+    static void click(QWidget *w, QPoint at = QPoint(2, 2))
+    {
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // Marks a serial tile and lets the test set its fields.
+    SerialPort &selectedSerialPort()
+    {
+        auto *port = SerialPort::factory();
+        click(m_sheet->tiles().back());
+        return *port;
+    }
+
+    std::unique_ptr<InterfaceSheet> m_sheet;
+};
+
+TEST_F(InterfaceSheetTest, TilesStackWithOnePixelLinesInPortListOrder)
+{
+    EXPECT_EQ(m_sheet->m_frame->height(), 1);
+    SerialPort::factory();
+    UdpPort::factory();
+    SerialPort::factory();
+
+    ASSERT_EQ(m_sheet->tiles().size(), 3u);
+    const int kinds[] = {1, 2, 1};
+    const int tops[] = {1, 57, 113};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(tile(i)->m_port, Port::ports()[std::size_t(i)]);
+        EXPECT_EQ(tile(i)->m_kind, kinds[i]);
+        EXPECT_EQ(tile(i)->geometry(), QRect(0, tops[i], 352, 55)) << i;
+        EXPECT_EQ(m_sheet->stackTop(*tile(i)), tops[i]);
+        EXPECT_EQ(tile(i)->parentWidget(), m_sheet->tileParent());
+        EXPECT_EQ(tile(i)->color(), PortTile::NormalColor);
+        EXPECT_EQ(tile(i)->m_icon->pixmap().size(), QSize(44, 12));
+    }
+    EXPECT_EQ(tile(0)->m_titleLabel->text(), QStringLiteral("Serielle Schnittstelle"));
+    EXPECT_EQ(tile(0)->m_detailLabel->text(), QStringLiteral("COM5 | 115200 |"));
+    EXPECT_EQ(tile(1)->m_titleLabel->text(), QStringLiteral("IP/UDP Socket"));
+    EXPECT_EQ(tile(1)->m_detailLabel->text(),
+              QStringLiteral("192.168.2.8 /15005 | 192.168.2.7 /15005 |"));
+
+    // The grey frame lies behind the tiles and reaches one pixel below the last one.
+    EXPECT_EQ(m_sheet->m_frame->geometry(), QRect(0, 0, m_sheet->tileParent()->width(), 169));
+    EXPECT_EQ(m_sheet->m_frame->brushColor(), 0x808080u);
+    EXPECT_EQ(m_sheet->m_frame->penColor(), 0x808080u);
+
+    // Removing the first port moves the others up.
+    m_sheet->select(*tile(0));
+    m_sheet->deleteMarked();
+    ASSERT_EQ(m_sheet->tiles().size(), 2u);
+    EXPECT_EQ(tile(0)->m_kind, 2);
+    EXPECT_EQ(tile(0)->y(), 1);
+    EXPECT_EQ(tile(1)->y(), 57);
+    EXPECT_EQ(m_sheet->m_frame->height(), 113);
+}
+
+TEST_F(InterfaceSheetTest, ClickSelectsTileAndShowsItsPage)
+{
+    auto *com = SerialPort::factory();
+    auto *udp = UdpPort::factory();
+    com->setPortName("ttyUSB3");
+    com->setBaudrate(9600);
+    udp->setLocalIp("10.0.0.1");
+    udp->setLocalPort("4000");
+    udp->setClientIp("10.0.0.2");
+    udp->setClientPort("4001");
+    EXPECT_TRUE(m_sheet->m_ribbon->isHidden());
+
+    // A click on the title label reaches the tile.
+    click(tile(0)->m_titleLabel);
+    EXPECT_EQ(m_sheet->marked(), tile(0));
+    EXPECT_EQ(m_sheet->selected(), tile(0));
+    EXPECT_EQ(tile(0)->color(), PortTile::MarkedColor);
+    EXPECT_FALSE(m_sheet->m_ribbon->isHidden());
+    EXPECT_EQ(m_sheet->m_ribbon->currentWidget(), m_sheet->m_pageSerialPort);
+    EXPECT_EQ(m_sheet->m_portBox->currentText(), QStringLiteral("ttyUSB3"));
+    EXPECT_EQ(m_sheet->m_baudRateBox->currentText(), QStringLiteral("9600"));
+
+    // Another tile takes the mark and switches the page.
+    click(tile(1));
+    EXPECT_EQ(m_sheet->marked(), tile(1));
+    EXPECT_EQ(tile(0)->color(), PortTile::NormalColor);
+    EXPECT_EQ(tile(1)->color(), PortTile::MarkedColor);
+    EXPECT_EQ(m_sheet->m_ribbon->currentWidget(), m_sheet->m_pageUdpPort);
+    EXPECT_EQ(m_sheet->m_localIpBox->currentText(), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(m_sheet->m_localPortEdit->text(), QStringLiteral("4000"));
+    EXPECT_EQ(m_sheet->m_remoteIpBox->currentText(), QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(m_sheet->m_remotePortEdit->text(), QStringLiteral("4001"));
+
+    // The empty area below the tiles unmarks and hides the settings.
+    click(m_sheet->tileParent(), QPoint(10, 300));
+    EXPECT_EQ(m_sheet->marked(), nullptr);
+    EXPECT_EQ(tile(1)->color(), PortTile::NormalColor);
+    EXPECT_TRUE(m_sheet->m_ribbon->isHidden());
+
+    // So does the sheet's background.
+    click(tile(0));
+    click(m_sheet->m_background->widget(), QPoint(600, 500));
+    EXPECT_EQ(m_sheet->marked(), nullptr);
+    EXPECT_TRUE(m_sheet->m_ribbon->isHidden());
+}
+
+TEST_F(InterfaceSheetTest, DeleteKeyAndRemoveRemoveTheMarkedPort)
+{
+    SerialPort::factory();
+    auto *udp = UdpPort::factory();
+    SerialPort::factory();
+
+    // Nothing marked: nothing happens.
+    m_sheet->deleteMarked();
+    EXPECT_EQ(Port::portCount(), 3);
+
+    // The Delete key on the marked tile.
+    click(tile(1));
+    QTest::keyClick(tile(1), Qt::Key_Delete);
+    waitFor([] { return Port::portCount() == 2; });
+    ASSERT_EQ(Port::portCount(), 2);
+    EXPECT_EQ(std::count(Port::ports().begin(), Port::ports().end(), udp), 0);
+    ASSERT_EQ(m_sheet->tiles().size(), 2u);
+    EXPECT_EQ(tile(1)->y(), 57);
+    EXPECT_EQ(m_sheet->marked(), nullptr);
+    EXPECT_EQ(m_sheet->selected(), nullptr);
+    EXPECT_TRUE(m_sheet->m_ribbon->isHidden());
+    // Other keys leave the port alone.
+    click(tile(0));
+    QTest::keyClick(tile(0), Qt::Key_A);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Port::portCount(), 2);
+
+    // "Entfernen".
+    m_sheet->deleteMarked();
+    EXPECT_EQ(Port::portCount(), 1);
+    ASSERT_EQ(m_sheet->tiles().size(), 1u);
+    EXPECT_EQ(tile(0)->y(), 1);
+    EXPECT_EQ(m_sheet->m_frame->height(), 57);
+    m_sheet->deleteMarked();
+    EXPECT_EQ(Port::portCount(), 1);
+}
+
+TEST_F(InterfaceSheetTest, RemoveAllHidesSettingsAndEmptiesTheStack)
+{
+    SerialPort::factory();
+    UdpPort::factory();
+    click(tile(1));
+    Port::removeAll();
+    EXPECT_TRUE(m_sheet->tiles().empty());
+    EXPECT_EQ(m_sheet->marked(), nullptr);
+    EXPECT_EQ(m_sheet->selected(), nullptr);
+    EXPECT_TRUE(m_sheet->m_ribbon->isHidden());
+    EXPECT_EQ(m_sheet->m_frame->height(), 1);
+}
+
+TEST_F(InterfaceSheetTest, SheetGoingFirstLeavesPortsWithoutTiles)
+{
+    auto *com = SerialPort::factory();
+    m_sheet.reset();
+    EXPECT_EQ(com->m_box, nullptr);
+    // Without the hooks a new port has no tile either.
+    auto *udp = UdpPort::factory();
+    EXPECT_EQ(udp->m_box, nullptr);
+}
+
+TEST_F(InterfaceSheetTest, TypedSerialFieldsWriteWhenLeft)
+{
+    SerialPort &port = selectedSerialPort();
+    // Leaving a typed field (editing finished) writes into the port and renews the tile.
+    const struct
+    {
+        const char *text;
+        int32_t rate; // the port's rate afterwards
+    } rates[] = {
+        {"250000", 250000}, // not in the list, digits only
+        {"9600x", 250000},       {"", 250000}, {" 300", 250000}, {"-300", 250000}, {"+300", 250000},
+        {"99999999999", 250000}, {"007", 7},
+    };
+    for (const auto &c : rates) {
+        m_sheet->m_baudRateBox->setCurrentText(QString::fromLatin1(c.text));
+        emit m_sheet->m_baudRateBox->lineEdit()->editingFinished();
+        EXPECT_EQ(port.m_baudrate, c.rate) << c.text;
+        // A rejected text stays in the field.
+        EXPECT_EQ(m_sheet->m_baudRateBox->currentText(), QString::fromLatin1(c.text));
+    }
+
+    m_sheet->m_portBox->setCurrentText(QStringLiteral("/dev/ttyÜ0"));
+    emit m_sheet->m_portBox->lineEdit()->editingFinished();
+    EXPECT_EQ(port.m_portName, "/dev/ttyÜ0");
+    EXPECT_EQ(static_cast<PortTile *>(port.m_box.get())->m_detailLabel->text(),
+              QStringLiteral("/dev/ttyÜ0 | 7 |"));
+}
+
+TEST_F(InterfaceSheetTest, ChosenSerialEntriesWriteTheirCodes)
+{
+    SerialPort &port = selectedSerialPort();
+    const char parities[] = {'N', 'E', 'O', 'M', 'S'};
+    for (int i = 4; i >= 0; --i) {
+        m_sheet->m_parityBox->setCurrentIndex(i);
+        emit m_sheet->m_parityBox->activated(i);
+        EXPECT_EQ(port.m_parity, parities[i]) << m_sheet->m_parityBox->currentText().toStdString();
+    }
+    const int32_t dataBits[] = {7, 8};
+    const int32_t stopBits[] = {0, 2};
+    for (int i : {0, 1, 0}) {
+        m_sheet->m_dataBitsBox->setCurrentIndex(i);
+        emit m_sheet->m_dataBitsBox->activated(i);
+        EXPECT_EQ(port.m_dataBits, dataBits[i]);
+        m_sheet->m_stopBitsBox->setCurrentIndex(1 - i);
+        emit m_sheet->m_stopBitsBox->activated(1 - i);
+        EXPECT_EQ(port.m_stopBits, stopBits[1 - i]);
+    }
+    // Choosing one entry writes the other fields too.
+    m_sheet->m_portBox->setCurrentText(QStringLiteral("ttyACM0"));
+    m_sheet->m_parityBox->setCurrentIndex(2);
+    emit m_sheet->m_parityBox->activated(2);
+    EXPECT_EQ(port.m_portName, "ttyACM0");
+    EXPECT_EQ(port.m_parity, 'O');
+
+    // Saved as the letter.
+    EXPECT_EQ(port.getParity(), "O");
+}
+
+TEST_F(InterfaceSheetTest, SelectingFillsSerialFieldsFromThePort)
+{
+    auto *port = SerialPort::factory();
+    const struct
+    {
+        int32_t dataBits;
+        char parity;
+        int32_t stopBits;
+        int dataIndex, parityIndex, stopIndex; // expected entries
+    } cases[] = {
+        {7, 'E', 2, 0, 1, 1},
+        {8, 'S', 0, 1, 4, 0},
+        {5, 'x', 1, 1, 4, 0}, // values without an entry leave the fields as they were
+    };
+    for (const auto &c : cases) {
+        port->m_dataBits = c.dataBits;
+        port->m_parity = c.parity;
+        port->m_stopBits = c.stopBits;
+        m_sheet->backgroundClick();
+        click(tile(0));
+        EXPECT_EQ(m_sheet->m_dataBitsBox->currentIndex(), c.dataIndex) << c.dataBits;
+        EXPECT_EQ(m_sheet->m_parityBox->currentIndex(), c.parityIndex) << c.parity;
+        EXPECT_EQ(m_sheet->m_stopBitsBox->currentIndex(), c.stopIndex) << c.stopBits;
+    }
+}
+
+TEST_F(InterfaceSheetTest, UdpFieldsAreTakenAsTyped)
+{
+    auto *udp = UdpPort::factory();
+    click(tile(0));
+    m_sheet->m_localIpBox->setCurrentText(QStringLiteral("127.0.0.1"));
+    m_sheet->m_localPortEdit->setText(QStringLiteral("0"));
+    m_sheet->m_remoteIpBox->setCurrentText(QStringLiteral("kein Name"));
+    m_sheet->m_remotePortEdit->setText(QStringLiteral("70000"));
+    // Leaving any one of the four writes all of them.
+    emit m_sheet->m_remotePortEdit->editingFinished();
+    EXPECT_EQ(udp->m_localIp, "127.0.0.1");
+    EXPECT_EQ(udp->m_localPort, "0");
+    EXPECT_EQ(udp->m_clientIp, "kein Name");
+    EXPECT_EQ(udp->m_clientPort, "70000");
+    EXPECT_EQ(tile(0)->m_detailLabel->text(), QStringLiteral("127.0.0.1 /0 | kein Name /70000 |"));
+
+    m_sheet->m_localIpBox->setCurrentText(QStringLiteral("0.0.0.0"));
+    emit m_sheet->m_localIpBox->lineEdit()->editingFinished();
+    EXPECT_EQ(udp->m_localIp, "0.0.0.0");
+
+    // The serial handler does not touch a UDP port, nor the UDP handler a serial one.
+    m_sheet->comboBoxEditingDone();
+    auto *com = SerialPort::factory();
+    click(tile(1));
+    m_sheet->m_localIpBox->setCurrentText(QStringLiteral("1.2.3.4"));
+    m_sheet->paramsUdpPortEditingDone();
+    EXPECT_EQ(udp->m_localIp, "0.0.0.0");
+    EXPECT_EQ(com->m_portName, "COM5");
+}
+
+TEST_F(InterfaceSheetTest, UpdatePortsListsTheSystemsNames)
+{
+    const struct
+    {
+        QString names;
+        QStringList lines;
+    } cases[] = {
+        {QString(), {QStringLiteral("Keine Schnittstellen verfügbar")}},
+        {QStringLiteral("ttyS0"), {QStringLiteral("ttyS0")}},
+        {QStringLiteral("ttyUSB0,ttyACM1"), {QStringLiteral("ttyUSB0"), QStringLiteral("ttyACM1")}},
+    };
+    EXPECT_EQ(m_sheet->m_helpText->toPlainText(), QStringLiteral("-"));
+    for (const auto &c : cases) {
+        m_sheet->m_portNames = [&c] { return c.names; };
+        m_sheet->updatePorts();
+        EXPECT_EQ(lines(m_sheet->m_helpText), c.lines) << string(c.names);
+    }
+
+    // At most 100 names; "Aktualisieren" reads them again.
+    QStringList many;
+    for (int i = 0; i < 150; ++i)
+        many << QStringLiteral("tty%1").arg(i);
+    m_sheet->m_portNames = [&many] { return many.join(QLatin1Char(',')); };
+    m_sheet->m_buttonRefresh->click();
+    const QStringList shown = lines(m_sheet->m_helpText);
+    ASSERT_EQ(shown.size(), 100);
+    EXPECT_EQ(shown.last(), QStringLiteral("tty99"));
+}
+
+TEST_F(InterfaceSheetTest, ControlsCarryTheirNames)
+{
+    for (const char *name :
+         {"Background", "PanelPB", "ScrollBoxPB", "Frame", "Notebook1", "PageComPort",
+          "PageUDPPort", "ComboBoxPort", "ComboBoxBaudrate", "ComboBoxDatenbit", "ComboBoxParity",
+          "ComboBoxStoppbit", "Memo1", "ButtonRefresh", "ComboBoxUDPLocalIP", "EditUDPLocalPort",
+          "ComboBoxUDPClientIP", "EditUDPClientPort"})
+        EXPECT_NE(m_sheet->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(m_sheet->m_portBox->count(), 20);
+    EXPECT_EQ(m_sheet->m_portBox->currentText(), QStringLiteral("COM1"));
+    EXPECT_TRUE(m_sheet->m_baudRateBox->isEditable());
+    EXPECT_EQ(m_sheet->m_baudRateBox->count(), 15);
+    EXPECT_EQ(m_sheet->m_baudRateBox->currentText(), QStringLiteral("115200"));
+    EXPECT_FALSE(m_sheet->m_dataBitsBox->isEditable());
+    EXPECT_EQ(m_sheet->m_dataBitsBox->currentText(), QStringLiteral("8"));
+    EXPECT_EQ(m_sheet->m_parityBox->currentText(), QStringLiteral("Keine"));
+    EXPECT_EQ(m_sheet->m_parityBox->itemText(4), QStringLiteral("Leerzeichen"));
+    EXPECT_EQ(m_sheet->m_stopBitsBox->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(m_sheet->m_tileArea->pos(), QPoint(16, 16));
+    EXPECT_EQ(m_sheet->m_tileArea->width(), 352);
+    EXPECT_EQ(m_sheet->m_ribbon->geometry(), QRect(376, 16, 514, 320));
+}
+
+// The whole start-up, with the real port list.
+class InterfaceStartUpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_form = std::make_unique<MainWindow>();
+        m_objects = createApplicationObjects(*m_form);
+        m_sheet = m_form->findChild<InterfaceSheet *>();
+        ASSERT_NE(m_sheet, nullptr);
+        m_sheet->m_portNames = [] { return QStringLiteral("ttyTEST0"); };
+    }
+
+    void TearDown() override
+    {
+        m_objects.reset();
+        m_form.reset();
+    }
+
+    std::unique_ptr<MainWindow> m_form;
+    std::unique_ptr<AppObjects> m_objects;
+    InterfaceSheet *m_sheet = nullptr;
+};
+
+TEST_F(InterfaceStartUpTest, StartsWithOneSerialPortTile)
+{
+    EXPECT_EQ(m_form->m_interfaceSheet, m_sheet);
+    ASSERT_EQ(Port::portCount(), 1);
+    ASSERT_EQ(m_sheet->tiles().size(), 1u);
+    EXPECT_EQ(m_sheet->tiles()[0]->m_kind, 1);
+    EXPECT_EQ(m_sheet->tiles()[0]->m_detailLabel->text(), QStringLiteral("COM5 | 115200 |"));
+    EXPECT_TRUE(m_sheet->m_ribbon->isHidden());
+    EXPECT_EQ(m_form->m_protocolCore->ports(), &portList());
+    // The project file writes the port through its section.
+    const std::vector<ObjectSection> sections = projectFile().m_portSections();
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0].set, SerialPort::fileSection);
+    EXPECT_EQ(sections[0].set->tag(), "QXCOMPORT");
+
+    // Entering interface mode renews the tiles and lists the system's ports.
+    static_cast<SerialPort *>(Port::ports()[0])->m_portName = "ttyX";
+    m_form->m_tabBar->setActive(4);
+    EXPECT_FALSE(m_sheet->isHidden());
+    EXPECT_EQ(m_sheet->tiles()[0]->m_detailLabel->text(), QStringLiteral("ttyX | 115200 |"));
+    EXPECT_EQ(m_sheet->m_helpText->toPlainText(), QStringLiteral("ttyTEST0"));
+}
+
+TEST_F(InterfaceStartUpTest, RibbonAddsAndRemovesPorts)
+{
+    m_form->m_tabBar->setActive(4);
+    m_form->m_addSerialPortButton->click();
+    m_form->m_addUdpPortButton->click();
+    ASSERT_EQ(m_sheet->tiles().size(), 3u);
+    EXPECT_EQ(m_sheet->tiles()[1]->m_kind, 1);
+    EXPECT_EQ(m_sheet->tiles()[2]->m_kind, 2);
+    EXPECT_EQ(m_sheet->tiles()[2]->y(), 113);
+
+    m_sheet->select(*m_sheet->tiles()[1]);
+    m_form->m_deletePortButton->click();
+    ASSERT_EQ(Port::portCount(), 2);
+    EXPECT_EQ(m_sheet->tiles()[1]->m_kind, 2);
+    EXPECT_EQ(m_sheet->tiles()[1]->y(), 57);
+    m_form->m_deletePortButton->click(); // nothing marked
+    EXPECT_EQ(Port::portCount(), 2);
+}
+
+TEST_F(InterfaceStartUpTest, TerminalCheckBoxMakesTheFirstPortEcho)
+{
+    m_form->m_addUdpPortButton->click();
+    m_form->m_addSerialPortButton->click();
+    const auto feeds = [] {
+        std::vector<bool> f;
+        for (Port *p : Port::ports())
+            f.push_back(p->m_feedsTerminal.load());
+        return f;
+    };
+    m_form->m_terminalActiveBox->setChecked(true);
+    EXPECT_EQ(feeds(), (std::vector<bool>{true, false, false}));
+    m_form->m_terminalActiveBox->setChecked(false);
+    EXPECT_EQ(feeds(), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(InterfaceStartUpTest, SerialLineEndToEnd)
+{
+    Pty device;
+    m_form->m_tabBar->setActive(4);
+    PortTile *tile = m_sheet->tiles().at(0);
+    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    m_sheet->m_portBox->setCurrentText(QString::fromStdString(device.path()));
+    emit m_sheet->m_portBox->lineEdit()->editingFinished();
+    EXPECT_EQ(tile->m_detailLabel->text(),
+              QString::fromStdString(device.path()) + QStringLiteral(" | 115200 |"));
+
+    m_form->m_terminalActiveBox->setChecked(true);
+    m_form->m_connectButton->click();
+    ASSERT_TRUE(m_form->m_protocolCore->m_connected);
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Verbunden"));
+
+    device.write("xx#5F30;");
+    const auto channel5 = [this] {
+        DecodeGuard guard(*m_form->m_protocolCore, this);
+        return m_form->m_protocolCore->m_channel[5].value;
+    };
+    EXPECT_TRUE(waitFor([&] { return channel5() == 30.0; }));
+    // The first port echoes into the terminal view.
+    QTableWidget *list = m_form->m_terminalSheet->m_commandList;
+    EXPECT_TRUE(waitFor([&] { return list->rowCount() == 1; }));
+    if (list->rowCount() == 1) {
+        EXPECT_EQ(list->item(0, 0)->text(), QStringLiteral("1 | '#5F30;'"));
+    }
+    EXPECT_TRUE(waitFor([&] {
+        return m_form->m_terminalSheet->m_rawView->toPlainText() == QStringLiteral("xx#5F30;");
+    }));
+
+    // The device goes away: the connection ends by itself.
+    device.closeMaster();
+    EXPECT_TRUE(waitFor([&] { return !m_form->m_protocolCore->m_connected; }));
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+}
+
+TEST_F(InterfaceStartUpTest, ShutdownWhileConnectedStopsThePorts)
+{
+    Pty device;
+    auto *port = static_cast<SerialPort *>(Port::ports()[0]);
+    port->setPortName(device.path());
+    m_form->m_terminalActiveBox->setChecked(true);
+    m_form->m_connectButton->click();
+    ASSERT_TRUE(m_form->m_protocolCore->m_connected);
+    device.write("#5F1;#5F2;");
+    // No waiting for the frames: the threads must be stopped before what they feed goes.
+    m_objects.reset();
+    EXPECT_EQ(Port::portCount(), 0);
+}
+
+} // namespace

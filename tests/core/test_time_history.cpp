@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "core/time_history.h"
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<QPointF> decimate(const TimeHistory &h, double x0, double x1, int columns)
+{
+    QList<QPointF> out;
+    h.decimate(x0, x1, columns, out);
+    return {out.begin(), out.end()};
+}
+
+bool contains(const std::vector<QPointF> &points, double x, double y)
+{
+    return std::any_of(points.begin(), points.end(),
+                       [&](const QPointF &p) { return p.x() == x && p.y() == y; });
+}
+
+// A recording as a device produces it: mostly even steps, some repeated times (caught-up
+// samples), some gaps (a pause), noise with rare spikes and a few non-finite values.
+TimeHistory makeRecording(std::size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    std::uniform_int_distribution<int> pick(0, 999);
+    TimeHistory h;
+    double x = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int p = pick(rng);
+        if (p < 50)
+            x += 0.0;
+        else if (p < 52)
+            x += 7.5;
+        else
+            x += 0.2;
+        double y = std::sin(static_cast<double>(i) / 50.0) * 10.0 + noise(rng);
+        if (p == 999)
+            y = 1e6;
+        else if (p == 998)
+            y = -1e6;
+        else if (p == 997)
+            y = NaN;
+        h.append(x, y);
+    }
+    return h;
+}
+
+TEST(HistoryTest, SmallWindowIsHandedOutWholeWithItsNeighbours)
+{
+    TimeHistory h;
+    for (int i = 0; i < 10; ++i)
+        h.append(i, i * 10.0);
+
+    struct Case
+    {
+        double x0, x1;
+        std::vector<double> xs;
+    };
+    const Case cases[] = {
+        {2.0, 5.0, {1, 2, 3, 4, 5, 6}}, // the neighbour on each side joins
+        {-5.0, 3.0, {0, 1, 2, 3, 4}},   // nothing left of the first point
+        {7.5, 20.0, {7, 8, 9}},         // nothing right of the last
+        {3.2, 3.8, {3, 4}},             // no point inside: the two around it
+        {20.0, 30.0, {9}},              // all before the window
+        {5.0, 5.0, {}},                 // an empty window
+    };
+    for (const Case &c : cases) {
+        const std::vector<QPointF> got = decimate(h, c.x0, c.x1, 100);
+        std::vector<double> xs;
+        for (const QPointF &p : got) {
+            xs.push_back(p.x());
+            EXPECT_EQ(p.y(), p.x() * 10.0);
+        }
+        EXPECT_EQ(xs, c.xs) << c.x0 << ".." << c.x1;
+    }
+}
+
+TEST(HistoryTest, EveryColumnKeepsItsMinimumMaximumFirstAndLast)
+{
+    const TimeHistory h = makeRecording(200000, 1);
+    const double end = h.x(h.count() - 1);
+    struct Window
+    {
+        double x0, x1;
+        int columns;
+    };
+    const Window windows[] = {{0.0, end, 1280},
+                              {0.0, end, 1},
+                              {end * 0.3, end * 0.31, 640},
+                              {1000.0, 1020.0, 300},
+                              {-50.0, end + 50.0, 997}};
+    for (const Window &w : windows) {
+        const std::vector<QPointF> got = decimate(h, w.x0, w.x1, w.columns);
+        SCOPED_TRACE(testing::Message() << w.x0 << ".." << w.x1 << " / " << w.columns);
+        EXPECT_LE(got.size(),
+                  static_cast<std::size_t>(TimeHistory::PointsPerColumn * w.columns + 2));
+        for (std::size_t i = 1; i < got.size(); ++i)
+            ASSERT_LE(got[i - 1].x(), got[i].x()) << "at " << i;
+
+        // Brute force, column by column, over the raw points.
+        const double width = (w.x1 - w.x0) / w.columns;
+        std::size_t i = h.lowerBound(w.x0);
+        for (int c = 0; c < w.columns; ++c) {
+            const double right = w.x0 + (c + 1) * width;
+            const bool lastColumn = c == w.columns - 1;
+            std::size_t first = i, last = i;
+            bool any = false, anyFinite = false;
+            double mn = 0, mx = 0;
+            while (i < h.count() && (lastColumn ? h.x(i) <= w.x1 : h.x(i) < right)) {
+                if (!any)
+                    first = i;
+                last = i;
+                any = true;
+                const double y = h.y(i);
+                if (std::isfinite(y)) {
+                    if (!anyFinite || y < mn)
+                        mn = y;
+                    if (!anyFinite || y > mx)
+                        mx = y;
+                    anyFinite = true;
+                }
+                ++i;
+            }
+            if (!any)
+                continue;
+            if (std::isfinite(h.y(first))) {
+                ASSERT_TRUE(contains(got, h.x(first), h.y(first))) << "first of column " << c;
+            }
+            if (std::isfinite(h.y(last))) {
+                ASSERT_TRUE(contains(got, h.x(last), h.y(last))) << "last of column " << c;
+            }
+            if (!anyFinite)
+                continue;
+            const auto inColumn = [&](double y) {
+                return std::any_of(got.begin(), got.end(), [&](const QPointF &p) {
+                    return p.y() == y && p.x() >= h.x(first) && p.x() <= h.x(last);
+                });
+            };
+            ASSERT_TRUE(inColumn(mn)) << "minimum of column " << c;
+            ASSERT_TRUE(inColumn(mx)) << "maximum of column " << c;
+        }
+        for (const QPointF &p : got)
+            ASSERT_TRUE(std::isfinite(p.y()));
+    }
+}
+
+TEST(HistoryTest, RangeExtremesMatchAScanForAnyRange)
+{
+    // Sizes around the block boundaries of the pyramid's levels.
+    const std::size_t F = TimeHistory::Fanout;
+    for (const std::size_t n : {std::size_t{1}, F - 1, F, F * F, F * F + 3, F * F * F + 17}) {
+        const TimeHistory h = makeRecording(n, static_cast<unsigned>(n));
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<std::size_t> index(0, n);
+        for (int round = 0; round < 400; ++round) {
+            std::size_t a = index(rng), b = index(rng);
+            if (a > b)
+                std::swap(a, b);
+            bool any = false;
+            TimeHistory::Extremes expected;
+            for (std::size_t i = a; i < b; ++i) {
+                const double y = h.y(i);
+                if (!std::isfinite(y))
+                    continue;
+                if (!any || y < expected.min) {
+                    expected.min = y;
+                    expected.minIndex = i;
+                }
+                if (!any || y > expected.max) {
+                    expected.max = y;
+                    expected.maxIndex = i;
+                }
+                any = true;
+            }
+            TimeHistory::Extremes got;
+            ASSERT_EQ(h.rangeExtremes(a, b, got), any) << n << ": " << a << ".." << b;
+            if (!any)
+                continue;
+            ASSERT_EQ(got.min, expected.min) << n << ": " << a << ".." << b;
+            ASSERT_EQ(got.max, expected.max) << n << ": " << a << ".." << b;
+            ASSERT_EQ(got.minIndex, expected.minIndex) << n << ": " << a << ".." << b;
+            ASSERT_EQ(got.maxIndex, expected.maxIndex) << n << ": " << a << ".." << b;
+        }
+    }
+}
+
+TEST(HistoryTest, TimeNeverRunsBackwardsAndNonFiniteValuesAreNotHandedOut)
+{
+    TimeHistory h;
+    h.append(1.0, 1.0);
+    h.append(3.0, NaN);
+    h.append(2.0, 2.0); // before the last time: kept at the last time
+    h.append(4.0, std::numeric_limits<double>::infinity());
+    h.append(5.0, 5.0);
+    ASSERT_EQ(h.count(), 5u);
+    EXPECT_EQ(h.x(2), 3.0);
+    const std::vector<QPointF> got = decimate(h, 0.0, 10.0, 10);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], QPointF(1.0, 1.0));
+    EXPECT_EQ(got[1], QPointF(3.0, 2.0));
+    EXPECT_EQ(got[2], QPointF(5.0, 5.0));
+}
+
+TEST(HistoryTest, ClearStartsANewRecording)
+{
+    TimeHistory h = makeRecording(5000, 3);
+    h.clear();
+    EXPECT_EQ(h.count(), 0u);
+    EXPECT_TRUE(decimate(h, 0.0, 100.0, 100).empty());
+    TimeHistory::Extremes e;
+    EXPECT_FALSE(h.rangeExtremes(0, 10, e));
+    // Time may start again at 0, and the pyramid is rebuilt from there.
+    for (int i = 0; i < 1000; ++i)
+        h.append(i * 0.1, i == 500 ? -7.0 : 1.0);
+    ASSERT_TRUE(h.rangeExtremes(0, 1000, e));
+    EXPECT_EQ(e.min, -7.0);
+    EXPECT_EQ(e.minIndex, 500u);
+}
+
+} // namespace

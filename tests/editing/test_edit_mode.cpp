@@ -1,0 +1,381 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+
+#include "edit_mode_support.h"
+#include "editing/property_editor_base.h"
+#include "instruments/rectangle_shape.h"
+
+namespace {
+
+using EditModeTest = EditFixture;
+
+TEST_F(EditModeTest, HandleShowsAPictureOfItsInstrumentAtItsPlace)
+{
+    auto *e = add({40, 50, 60, 30});
+    EditHandle *h = handle(e);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->parentWidget(), m_panel);
+    EXPECT_EQ(h->geometry(), e->geometry());
+    EXPECT_EQ(h->picture().size(), QSize(60, 30));
+
+    // A changed setting repaints the picture: the background shows in the middle.
+    e->setBackgroundColor(0x0000FF);
+    EXPECT_EQ(h->picture().toImage().pixelColor(30, 15), QColor(255, 0, 0));
+
+    // The layer stays in front of instruments created later.
+    add({0, 0, 10, 10});
+    EXPECT_EQ(m_canvas->children().last(), m_panel);
+}
+
+TEST_F(EditModeTest, ClickSelectsAloneAndShowsThePropertiesCtrlClickAddsAndHidesThem)
+{
+    auto *a = add({10, 10, 60, 30});
+    auto *b = add({100, 10, 60, 30});
+    auto *c = add({200, 10, 60, 30});
+
+    click(a);
+    ASSERT_EQ(m_panel->marked().size(), 1u);
+    EXPECT_EQ(m_panel->marked()[0], handle(a));
+    EXPECT_EQ(m_shownFor, std::vector<Instrument *>{a});
+
+    const int hidesBefore = m_propertyHides;
+    click(b, Qt::ControlModifier);
+    EXPECT_EQ(m_panel->marked(), (std::vector<EditHandle *>{handle(a), handle(b)}));
+    EXPECT_EQ(m_shownFor.size(), 1u);
+    EXPECT_GT(m_propertyHides, hidesBefore);
+
+    // Ctrl-click on a marked one never unmarks it; a plain click on another selects it alone.
+    click(a, Qt::ControlModifier);
+    EXPECT_EQ(m_panel->marked().size(), 2u);
+    click(c);
+    EXPECT_EQ(m_panel->marked(), std::vector<EditHandle *>{handle(c)});
+    EXPECT_EQ(m_shownFor.back(), c);
+}
+
+TEST_F(EditModeTest, WithoutHooksAClickShowsThePropertyPanelAndACtrlClickHidesIt)
+{
+    delete m_panel;
+    m_panel = new EditLayer(m_canvas);
+    m_panel->setEditMode(true);
+    PropertyEditor::createListing(KindNumericDisplay);
+    auto *a = add({10, 10, 60, 30});
+    auto *b = add({100, 10, 60, 30});
+    click(a);
+    EXPECT_TRUE(PropertyEditor::panelShown());
+    EXPECT_EQ(PropertyEditor::currentInstrument(), a);
+    click(b, Qt::ControlModifier);
+    EXPECT_FALSE(PropertyEditor::panelShown());
+    PropertyEditor::destroyListings();
+}
+
+TEST_F(EditModeTest, MarkerIsARingTwoPixelsOutsideTheInstrument)
+{
+    auto *e = add({40, 50, 60, 30});
+    click(e);
+    ASSERT_EQ(m_panel->markers().size(), 1u);
+    SelectionMarker *m = m_panel->markers()[0];
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(m->geometry(), QRect(38, 48, 64, 34));
+    EXPECT_TRUE(m->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    // The ring is painted, the inside is left to the handle.
+    const QImage layer = m_panel->grab().toImage();
+    const QColor ring(90, 196, 207);
+    EXPECT_EQ(layer.pixelColor(38, 48), ring);
+    EXPECT_EQ(layer.pixelColor(39, 60), ring);
+    EXPECT_EQ(layer.pixelColor(101, 81), ring);
+    EXPECT_NE(layer.pixelColor(41, 60), ring);
+    EXPECT_EQ(layer.pixelColor(70, 65), QColor(255, 255, 255)); // the instrument's background
+}
+
+TEST_F(EditModeTest, FourPixelsIsAClickAndFiveADrag)
+{
+    struct Case
+    {
+        QPoint delta;
+        bool isDrag;
+    };
+    const Case cases[] = {
+        {{4, 0}, false}, {{0, -4}, false}, {{5, 0}, true}, {{0, 5}, true}, {{-5, 3}, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.delta.x() << "," << c.delta.y());
+        auto *e = add({100, 100, 60, 30});
+        m_shownFor.clear();
+        const int channelHidesBefore = m_channelListHides;
+        drag(e, c.delta);
+        if (c.isDrag) {
+            EXPECT_EQ(e->pos(), QPoint(100, 100) + c.delta);
+            EXPECT_TRUE(m_shownFor.empty());
+        } else {
+            EXPECT_EQ(e->pos(), QPoint(100, 100));
+            EXPECT_EQ(m_shownFor, std::vector<Instrument *>{e});
+        }
+        EXPECT_GT(m_channelListHides, channelHidesBefore);
+        EXPECT_EQ(handle(e)->geometry(), e->geometry());
+        ASSERT_EQ(m_panel->markers().size(), 1u);
+        EXPECT_TRUE(m_panel->markers()[0]->isVisible());
+        EXPECT_EQ(m_panel->markers()[0]->geometry(), e->geometry().adjusted(-2, -2, 2, 2));
+        delete e;
+    }
+}
+
+TEST_F(EditModeTest, DraggingThreeMarkedInstrumentsMovesAllThreeAndTheirSavedPositions)
+{
+    auto *a = add({10, 10, 60, 30}, "a");
+    auto *b = add({100, 50, 60, 30}, "b");
+    auto *c = add({200, 90, 60, 30}, "c");
+    click(a);
+    click(b, Qt::ControlModifier);
+    click(c, Qt::ControlModifier);
+
+    // A press without Ctrl would select the pressed one alone.
+    drag(b, {30, 30}, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(a->pos(), QPoint(40, 40));
+    EXPECT_EQ(b->pos(), QPoint(130, 80));
+    EXPECT_EQ(c->pos(), QPoint(230, 120));
+    EXPECT_EQ(m_panel->marked().size(), 3u);
+
+    // The project file reads the new places through the position accessors.
+    SectionEntry *position = a->m_fileSet->findEntry("position");
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->valueToText(*a), "x=40 y=40");
+    EXPECT_EQ(position->valueToText(*b), "x=130 y=80");
+    EXPECT_EQ(position->valueToText(*c), "x=230 y=120");
+}
+
+TEST_F(EditModeTest, ArrowKeysGoToTheNextMultipleOfTen)
+{
+    struct Case
+    {
+        int from, down, up;
+    };
+    const Case cases[] = {{0, 0, 10}, {7, 0, 10}, {20, 10, 30}, {25, 20, 30}, {30, 20, 40}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from);
+        EXPECT_EQ(arrowStepDown(c.from), c.down);
+        EXPECT_EQ(arrowStepUp(c.from), c.up);
+
+        auto *e = add({c.from, c.from, 60, 30});
+        click(e);
+        QTest::keyClick(m_canvas, Qt::Key_Left);
+        EXPECT_EQ(e->pos(), QPoint(c.down, c.from));
+        QTest::keyClick(m_canvas, Qt::Key_Up);
+        EXPECT_EQ(e->pos(), QPoint(c.down, c.down));
+        e->setLeft(c.from);
+        e->setTop(c.from);
+        QTest::keyClick(m_canvas, Qt::Key_Right);
+        QTest::keyClick(m_canvas, Qt::Key_Down);
+        EXPECT_EQ(e->pos(), QPoint(c.up, c.up));
+        EXPECT_EQ(handle(e)->pos(), e->pos());
+        EXPECT_EQ(m_panel->markers()[0]->geometry(), e->geometry().adjusted(-2, -2, 2, 2));
+        delete e;
+    }
+}
+
+TEST_F(EditModeTest, ArrowKeysMoveEveryMarkedInstrument)
+{
+    auto *a = add({25, 0, 60, 30});
+    auto *b = add({101, 0, 60, 30});
+    click(a);
+    click(b, Qt::ControlModifier);
+    QTest::keyClick(m_canvas, Qt::Key_Right);
+    EXPECT_EQ(a->x(), 30);
+    EXPECT_EQ(b->x(), 110);
+}
+
+TEST_F(EditModeTest, DeleteWithoutSelectionPassesTheKeyOnWithSelectionRemovesWithoutAsking)
+{
+    auto *a = add({10, 10, 60, 30});
+    auto *b = add({100, 10, 60, 30});
+    add({200, 10, 60, 30});
+
+    EXPECT_FALSE(m_panel->editKeyDown(Qt::Key_Delete, {}));
+    QTest::keyClick(m_canvas, Qt::Key_Delete);
+    EXPECT_EQ(instrumentList().count(), 3);
+
+    click(a);
+    click(b, Qt::ControlModifier);
+    const int hidesBefore = m_propertyHides;
+    QTest::keyClick(m_canvas, Qt::Key_Delete);
+    EXPECT_EQ(instrumentList().count(), 1);
+    EXPECT_EQ(m_panel->handles().size(), 1u);
+    EXPECT_TRUE(m_panel->marked().empty());
+    EXPECT_TRUE(m_panel->markers().empty());
+    EXPECT_GT(m_propertyHides, hidesBefore);
+
+    // "Entfernen" with nothing marked does nothing.
+    m_panel->deleteSelection();
+    EXPECT_EQ(instrumentList().count(), 1);
+}
+
+TEST_F(EditModeTest, KeysTypedIntoThePropertyPanelDoNotReachTheEditMode)
+{
+    auto *e = add({10, 10, 60, 30});
+    click(e);
+    m_propertyField->setText(QStringLiteral("abc"));
+    m_propertyField->setCursorPosition(0);
+    QTest::keyClick(m_propertyField, Qt::Key_Delete);
+    QTest::keyClick(m_propertyField, Qt::Key_Right);
+    EXPECT_EQ(m_propertyField->text(), QStringLiteral("bc"));
+    EXPECT_TRUE(instrumentList().contains(e));
+    EXPECT_EQ(e->pos(), QPoint(10, 10));
+
+    // The same with the window active and the field holding the focus, as in the program.
+    m_window->activateWindow();
+    m_propertyField->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), m_propertyField);
+    QTest::keyClick(m_propertyField, Qt::Key_Delete);
+    EXPECT_EQ(m_propertyField->text(), QStringLiteral("b"));
+    EXPECT_TRUE(instrumentList().contains(e));
+
+    // Back on the canvas the keys work again.
+    m_canvas->setFocus();
+    QTest::keyClick(m_canvas, Qt::Key_Right);
+    EXPECT_EQ(e->pos(), QPoint(20, 10));
+}
+
+TEST_F(EditModeTest, KeysAreIgnoredOutsideEditMode)
+{
+    auto *e = add({25, 10, 60, 30});
+    click(e);
+    m_panel->setEditMode(false);
+    EXPECT_FALSE(m_panel->isVisible());
+    EXPECT_TRUE(m_panel->marked().empty());
+    QTest::keyClick(m_canvas, Qt::Key_Left);
+    QTest::keyClick(m_canvas, Qt::Key_Delete);
+    EXPECT_EQ(e->x(), 25);
+    EXPECT_TRUE(instrumentList().contains(e));
+}
+
+TEST_F(EditModeTest, RightClickOpensTheInstrumentMenuRightDragDoesNot)
+{
+    auto *a = add({10, 10, 60, 30});
+    auto *b = add({100, 10, 60, 30});
+    click(a);
+
+    drag(b, {20, 0}, Qt::RightButton);
+    EXPECT_FALSE(m_panel->m_instrumentMenu->isVisible());
+    EXPECT_EQ(b->pos(), QPoint(100, 10));
+
+    const int hidesBefore = m_propertyHides;
+    click(b, {}, Qt::RightButton);
+    EXPECT_TRUE(m_panel->m_instrumentMenu->isVisible());
+    EXPECT_EQ(m_panel->popupHandle(), handle(b));
+    EXPECT_EQ(m_panel->marked(), std::vector<EditHandle *>{handle(b)});
+    EXPECT_GT(m_propertyHides, hidesBefore);
+    m_panel->m_instrumentMenu->hide();
+
+    const QStringList items = {QStringLiteral("Nach Vorne"), QStringLiteral("Nach Hinten"),
+                               QString(), QStringLiteral("Kopieren"), QStringLiteral("Einfügen")};
+    QStringList actual;
+    for (QAction *act : m_panel->m_instrumentMenu->actions())
+        actual << act->text();
+    EXPECT_EQ(actual, items);
+    EXPECT_TRUE(m_panel->m_menuSeparator->isSeparator());
+}
+
+TEST_F(EditModeTest, PressOnTheBackgroundClearsAndHidesRightReleaseOpensThePasteMenu)
+{
+    auto *e = add({10, 10, 60, 30});
+    click(e);
+    const int propertyHidesBefore = m_propertyHides;
+    const int channelHidesBefore = m_channelListHides;
+    QTest::mouseClick(m_panel, Qt::LeftButton, {}, QPoint(300, 300));
+    EXPECT_TRUE(m_panel->marked().empty());
+    EXPECT_GT(m_propertyHides, propertyHidesBefore);
+    EXPECT_GT(m_channelListHides, channelHidesBefore);
+    EXPECT_FALSE(m_panel->m_canvasMenu->isVisible());
+
+    QTest::mouseClick(m_panel, Qt::RightButton, {}, QPoint(300, 300));
+    EXPECT_TRUE(m_panel->m_canvasMenu->isVisible());
+    m_panel->m_canvasMenu->hide();
+}
+
+TEST_F(EditModeTest, AHundredAndFirstSelectionIsIgnored)
+{
+    for (int i = 0; i < EditLayer::MaxMarked + 1; ++i) {
+        auto *e = add({i, i, 10, 10});
+        m_panel->markHandle(handle(e));
+    }
+    EXPECT_EQ(m_panel->marked().size(), std::size_t(EditLayer::MaxMarked));
+    EXPECT_EQ(m_panel->markers().size(), std::size_t(EditLayer::MaxMarked));
+}
+
+TEST_F(EditModeTest, LeavingAndReenteringAlignsEveryHandleWithAFreshPicture)
+{
+    auto *e = add({10, 10, 60, 30});
+    m_panel->setEditMode(false);
+    // Run mode moves and repaints the instrument behind the handle's back.
+    e->setGeometry(150, 60, 80, 40);
+    e->m_frame->setBrushColor(0x00FF00);
+    m_panel->alignAllHandles();
+    m_panel->setEditMode(true);
+    EXPECT_TRUE(m_panel->isVisible());
+    EXPECT_EQ(m_canvas->children().last(), m_panel);
+    EXPECT_EQ(handle(e)->geometry(), QRect(150, 60, 80, 40));
+    EXPECT_EQ(handle(e)->picture().toImage().pixelColor(40, 20), QColor(0, 255, 0));
+}
+
+TEST_F(EditModeTest, CtrlCCopiesTheFirstMarkedCtrlVPastesEvenWithNothingMarked)
+{
+    auto *a = add({10, 10, 60, 30}, "a");
+    auto *b = add({100, 10, 60, 30}, "b");
+    click(b);
+    click(a, Qt::ControlModifier);
+    QTest::keyClick(m_canvas, Qt::Key_C, Qt::ControlModifier);
+    m_panel->clearMarks();
+    QTest::keyClick(m_canvas, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(listOrder(), (std::vector<std::string>{"a", "b", "b"}));
+    auto *copy = dynamic_cast<Instrument *>(instrumentList()[2]);
+    EXPECT_EQ(copy->pos(), QPoint(0, 0));
+    ASSERT_NE(handle(copy), nullptr);
+    EXPECT_EQ(handle(copy)->geometry(), copy->geometry());
+}
+
+// --- who deletes the handle ---------------------------------------------------------------------
+
+TEST_F(EditModeTest, InstrumentDeletedFirstTakesItsHandleAndMarkerAlong)
+{
+    auto *a = add({10, 10, 60, 30});
+    auto *b = add({100, 10, 60, 30});
+    click(a);
+    click(b, Qt::ControlModifier);
+    delete a;
+    EXPECT_EQ(m_panel->handles(), std::vector<EditHandle *>{handle(b)});
+    EXPECT_EQ(m_panel->marked(), std::vector<EditHandle *>{handle(b)});
+    EXPECT_EQ(m_panel->markers().size(), 1u);
+}
+
+TEST_F(EditModeTest, LayerDeletedFirstLeavesInstrumentsWithoutHandles)
+{
+    auto *a = add({10, 10, 60, 30});
+    click(a);
+    delete m_panel;
+    m_panel = nullptr;
+    EXPECT_FALSE(a->m_editHandle);
+    a->setLeft(20); // Changed and the marker hook must not reach the gone layer
+    auto *b = add({0, 0, 10, 10});
+    EXPECT_FALSE(b->m_editHandle);
+    delete a;
+}
+
+TEST_F(EditModeTest, CanvasDeletedWithLayerAndInstrumentsInEitherOrder)
+{
+    // The canvas deletes its children in stacking order: once with the layer first, once last.
+    for (bool layerFirst : {true, false}) {
+        SCOPED_TRACE(layerFirst);
+        auto *host = new QWidget(m_window);
+        auto *layer = new EditLayer(host);
+        for (int i = 0; i < 3; ++i)
+            new TestInstrument(host);
+        if (layerFirst)
+            layer->lower();
+        layer->markHandle(layer->handles().front());
+        delete host;
+        EXPECT_EQ(instrumentList().count(), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,407 @@
+// The file recorder: the lines it writes under German and English regional settings, replacing
+// and appending, silent failures, the buffer limit, file names, its section and its copy.
+// Recording times come from a manual clock.
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "instruments/file_recorder.h"
+#include "instruments/project_folder.h"
+#include "instruments/rectangle_shape.h"
+#include "project/project_file.h"
+
+namespace {
+
+SectionDefinition &recorderSet()
+{
+    static SectionDefinition &set = registerFileRecorder(sectionRegistry());
+    return set;
+}
+
+const QLocale German(QLocale::German, QLocale::Germany);
+const QLocale English(QLocale::English, QLocale::UnitedStates);
+
+class FileRecorderTest : public ::testing::Test
+{
+protected:
+    SectionDefinition &m_set = recorderSet();
+    QTemporaryDir m_dir;
+    QWidget m_canvas;
+    ManualTickClock m_clock{100000};
+    FileRecorder m_recorder{&m_canvas, &m_clock};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        setProjectFolder(m_dir.path() + QLatin1Char('/'));
+        QLocale::setDefault(German);
+    }
+    void TearDown() override
+    {
+        setProjectFolder({});
+        QLocale::setDefault(German);
+    }
+
+    QString path(const QString &name = QStringLiteral("record.dat")) const
+    {
+        return m_dir.filePath(name);
+    }
+
+    // The file's lines; every line must end in CR LF.
+    QStringList lines(const QString &file) const
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return {QStringLiteral("(missing)")};
+        const QString text = QString::fromUtf8(f.readAll());
+        if (!text.isEmpty() && !text.endsWith(QLatin1String("\r\n")))
+            return {QStringLiteral("(no CR LF at the end)")};
+        QStringList result = text.split(QStringLiteral("\r\n"));
+        result.removeLast();
+        return result;
+    }
+
+    // A value arriving at `ms` after the fixture's start.
+    void valueAt(int64_t ms, double x)
+    {
+        m_clock.set(100000 + ms);
+        m_recorder.newValue(x);
+    }
+    void at(int64_t ms) { m_clock.set(100000 + ms); }
+};
+
+bool isStartLine(const QString &line, const QLocale &locale)
+{
+    static const QRegularExpression german(
+        QStringLiteral("^--- \\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d ---$"));
+    static const QRegularExpression english(
+        QStringLiteral("^--- \\d{1,2}/\\d{1,2}/\\d\\d \\d{1,2}:\\d\\d:\\d\\d (AM|PM) ---$"));
+    return (locale == German ? german : english).match(line).hasMatch();
+}
+
+TEST_F(FileRecorderTest, NewRecorderHasItsDefaults)
+{
+    EXPECT_EQ(m_recorder.m_kind, 10);
+    EXPECT_EQ(m_recorder.m_typeName, "QXFileRec");
+    EXPECT_EQ(m_recorder.m_inputKind, InputFormula);
+    EXPECT_TRUE(m_recorder.m_refreshed);
+    EXPECT_TRUE(m_recorder.m_streaming);
+    EXPECT_TRUE(m_recorder.m_editOnly);
+    EXPECT_EQ(m_recorder.size(), QSize(100, 40));
+    EXPECT_EQ(m_recorder.m_frameWidth, 4);
+    EXPECT_EQ(m_recorder.m_frame->penColor(), 0xC0C0C0u);
+    EXPECT_EQ(m_recorder.m_frame->brushColor(), 0xC0C0C0u);
+    EXPECT_EQ(m_recorder.m_name, "Rekorder");
+    EXPECT_EQ(m_recorder.getFileName(), "record.dat");
+    EXPECT_EQ(m_recorder.m_titleLabel->text(), "Rekorder");
+    EXPECT_EQ(m_recorder.m_fileLabel->text(), "record.dat");
+    EXPECT_EQ(m_recorder.m_fileLabel->geometry(), QRect(3, 20, 97, 20));
+    EXPECT_TRUE(m_recorder.getShowName());
+    EXPECT_TRUE(m_recorder.getShowSource());
+    EXPECT_TRUE(m_recorder.getOrdinal());
+    EXPECT_FALSE(m_recorder.getTimeStamp());
+    EXPECT_FALSE(m_recorder.getCsvFile());
+    EXPECT_FALSE(m_recorder.started());
+    EXPECT_EQ(m_recorder.m_fileSet, &m_set);
+}
+
+TEST_F(FileRecorderTest, LinesFollowTheOptionsAndTheRegionalSettings)
+{
+    struct Case
+    {
+        const QLocale *locale;
+        bool csv, ordinal, timestamp;
+        const char *line; // the 17th value, 21.5, recorded at 3.25 s
+    };
+    const Case cases[] = {
+        {&German, true, true, true, "17;3,25;21,5;"},
+        {&German, false, true, true, "17 3,25 21,5"},
+        {&English, true, true, true, "17;3.25;21.5;"},
+        {&English, false, true, true, "17 3.25 21.5"},
+        {&German, false, false, false, "21,5"},
+        {&German, true, false, false, "21,5;"},
+        {&German, true, true, false, "17;21,5;"},
+        {&English, false, false, true, "3.25 21.5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        QLocale::setDefault(*c.locale);
+        FileRecorder r(&m_canvas, &m_clock);
+        r.setFileName("out.txt");
+        r.setCsvFile(c.csv);
+        r.setOrdinal(c.ordinal);
+        r.setTimeStamp(c.timestamp);
+        at(0);
+        r.streamStart();
+        for (int i = 1; i <= 16; ++i) {
+            at(i * 100);
+            r.newValue(i);
+        }
+        at(3250);
+        r.newValue(21.5);
+        r.showValue();
+        r.streamStop();
+
+        const QStringList got = lines(path("out.txt"));
+        const int head = c.csv ? 2 : 1;
+        ASSERT_EQ(got.size(), head + 17) << got.join('|').toStdString();
+        if (c.csv) {
+            EXPECT_EQ(got[0], "sep=;");
+        }
+        EXPECT_TRUE(isStartLine(got[head - 1], *c.locale)) << got[head - 1].toStdString();
+        EXPECT_EQ(got.back(), c.line);
+    }
+}
+
+TEST_F(FileRecorderTest, ReconnectAppendsAndTimeGoesOnWithoutTheGap)
+{
+    m_recorder.setTimeStamp(true);
+    at(0);
+    m_recorder.streamStart();
+    valueAt(500, 1);
+    valueAt(1000, 2);
+    m_recorder.showValue();
+    at(1200);
+    m_recorder.streamStop();
+    EXPECT_FALSE(m_recorder.recording());
+
+    at(60000);
+    m_recorder.streamStart();
+    valueAt(60300, 3);
+    at(60400);
+    m_recorder.streamStop();
+
+    const QStringList got = lines(path());
+    ASSERT_EQ(got.size(), 5) << got.join('|').toStdString();
+    EXPECT_TRUE(isStartLine(got[0], German));
+    EXPECT_EQ(got[1], "1 0,50 1");
+    EXPECT_EQ(got[2], "2 1,00 2");
+    EXPECT_TRUE(isStartLine(got[3], German));
+    EXPECT_EQ(got[4], "3 1,50 3");
+}
+
+TEST_F(FileRecorderTest, ResetMakesTheNextConnectionReplaceTheFile)
+{
+    m_recorder.setCsvFile(true);
+    m_recorder.streamStart();
+    m_recorder.newValue(1);
+    m_recorder.newValue(2);
+    m_recorder.streamStop();
+    m_recorder.streamStart(); // appended: a start line only, no second "sep=;"
+    m_recorder.newValue(3);
+    m_recorder.streamStop();
+    QStringList got = lines(path());
+    ASSERT_EQ(got.size(), 6);
+    EXPECT_EQ(got[0], "sep=;");
+    EXPECT_EQ(got[4].left(4), "--- ");
+    EXPECT_EQ(got[5], "3;3;");
+
+    m_recorder.resetValue();
+    EXPECT_FALSE(m_recorder.started());
+    m_recorder.streamStart();
+    m_recorder.newValue(4);
+    m_recorder.streamStop();
+    got = lines(path());
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[0], "sep=;");
+    EXPECT_EQ(got[2], "1;4;");
+}
+
+TEST_F(FileRecorderTest, AFileThatCannotBeOpenedFailsSilently)
+{
+    const QString missing = m_dir.filePath("fehlt/out.txt");
+    m_recorder.setFileName(missing.toStdString());
+    m_recorder.streamStart();
+    EXPECT_FALSE(m_recorder.recording());
+    EXPECT_FALSE(m_recorder.started());
+    m_recorder.newValue(1);
+    m_recorder.showValue(); // dropped
+    m_recorder.streamStop();
+    EXPECT_FALSE(QFile::exists(missing));
+
+    // The next connection tries again and, with the folder there now, creates the file.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("fehlt"));
+    m_recorder.streamStart();
+    m_recorder.newValue(2);
+    m_recorder.streamStop();
+    const QStringList got = lines(missing);
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got[1], "1 2");
+
+    // Deleted between two connections: appending fails, nothing is created ...
+    ASSERT_TRUE(QFile::remove(missing));
+    m_recorder.streamStart();
+    EXPECT_FALSE(m_recorder.recording());
+    m_recorder.newValue(3);
+    m_recorder.streamStop();
+    EXPECT_FALSE(QFile::exists(missing));
+    // ... until the values are reset.
+    m_recorder.resetValue();
+    m_recorder.streamStart();
+    EXPECT_TRUE(m_recorder.recording());
+    m_recorder.streamStop();
+    EXPECT_TRUE(QFile::exists(missing));
+}
+
+TEST_F(FileRecorderTest, AtMostOneHundredValuesPerRefreshInterval)
+{
+    m_recorder.streamStart();
+    for (int i = 1; i <= 150; ++i)
+        m_recorder.newValue(i);
+    m_recorder.showValue();
+    EXPECT_EQ(m_recorder.lostSamples(), 50u);
+    m_recorder.newValue(500);
+    m_recorder.streamStop();
+    const QStringList got = lines(path());
+    ASSERT_EQ(got.size(), 1 + 100 + 1);
+    EXPECT_EQ(got[1], "1 1");
+    EXPECT_EQ(got[100], "100 100");
+    EXPECT_EQ(got[101], "101 500");
+}
+
+TEST_F(FileRecorderTest, FileNamesAreResolvedAgainstTheProjectFolder)
+{
+    setProjectFolder(QStringLiteral("/proj/"));
+    struct Case
+    {
+        const char *name, *path;
+    };
+    const Case cases[] = {
+        {"out.txt", "/proj/out.txt"},
+        {"", "/proj/record.dat"},
+        {"/daten/mess/out.csv", "/daten/mess/out.csv"},
+        {"D:\\mess\\out.csv", "D:\\mess\\out.csv"},
+        {"sub/out", "/proj/sub/out"},   // a folder without an extension counts as relative
+        {"sub/out.", "/proj/sub/out."}, // so does a dot at the very end
+        {"a.b/out", "/proj/a.b/out"},   // a dot in the folder does not count
+    };
+    for (const Case &c : cases) {
+        m_recorder.setFileName(c.name);
+        EXPECT_EQ(m_recorder.recordPath(), c.path) << c.name;
+    }
+    setProjectFolder({});
+    m_recorder.setFileName("out.txt");
+    EXPECT_EQ(m_recorder.recordPath(), "out.txt"); // the working directory
+}
+
+TEST_F(FileRecorderTest, TitleAndFileLabel)
+{
+    struct Case
+    {
+        bool showName, showSource;
+        const char *denom, *source, *title;
+    };
+    const Case cases[] = {
+        {true, true, "Rekorder", "#5", "Rekorder=#5"}, {true, false, "Rekorder", "#5", "Rekorder"},
+        {false, true, "Rekorder", "#5", "=#5"},        {true, true, "", "#5", "=#5"},
+        {true, true, "Rekorder", "", "Rekorder"},      {false, false, "Rekorder", "#5", ""},
+    };
+    for (const Case &c : cases) {
+        m_recorder.setShowName(c.showName);
+        m_recorder.setShowSource(c.showSource);
+        m_recorder.setName(c.denom);
+        m_recorder.setSource(c.source);
+        EXPECT_EQ(m_recorder.m_titleLabel->text(), c.title);
+    }
+    m_recorder.setFileName("kurz.dat");
+    EXPECT_TRUE(m_recorder.m_fileLabel->alignment() & Qt::AlignLeft);
+    m_recorder.setFileName("/ein/sehr/langer/ordnername/mit/vielen/teilen/messung.dat");
+    EXPECT_TRUE(m_recorder.m_fileLabel->alignment() & Qt::AlignRight);
+    m_canvas.show(); // a hidden widget gets its resize event only when shown
+    m_recorder.setWidth(300);
+    EXPECT_EQ(m_recorder.m_titleLabel->width(), 297);
+    EXPECT_EQ(m_recorder.m_fileLabel->width(), 297);
+}
+
+TEST_F(FileRecorderTest, SectionOfANewRecorderMatchesTheFileFormatExample)
+{
+    for (InstrumentCore *e : instrumentList())
+        ASSERT_TRUE(e == &m_recorder) << "only the recorder may be in the project";
+    ProjectFile fl(sectionRegistry());
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(fl.saveProject(buffer));
+    EXPECT_EQ(buffer.data(), QByteArray("QXFILEREC\r\n"
+                                        "denom \"Rekorder\"\r\n"
+                                        "source \"\"\r\n"
+                                        "showDenom true\r\n"
+                                        "showSource true\r\n"
+                                        "position x=0 y=0\r\n"
+                                        "size x=100 y=40\r\n"
+                                        "file \"record.dat\"\r\n"
+                                        "ordinal true\r\n"
+                                        "timestamp false\r\n"
+                                        "csvfile false\r\n"));
+}
+
+TEST_F(FileRecorderTest, ACopyStartsNewAndReplacesItsFile)
+{
+    m_recorder.setFileName("gleich.dat");
+    m_recorder.setTimeStamp(true);
+    m_recorder.setCsvFile(true);
+    m_recorder.setOrdinal(false);
+    m_recorder.setSource("#3*2");
+    m_recorder.move(10, 20);
+    m_recorder.streamStart();
+    m_recorder.newValue(1);
+    m_recorder.streamStop();
+    ASSERT_TRUE(m_recorder.started());
+
+    const int before = instrumentList().count();
+    m_recorder.duplicate();
+    ASSERT_EQ(instrumentList().count(), before + 1);
+    std::unique_ptr<FileRecorder> copy(dynamic_cast<FileRecorder *>(instrumentList()[before]));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->pos(), QPoint(0, 0));
+    EXPECT_EQ(copy->getFileName(), "gleich.dat");
+    EXPECT_TRUE(copy->getTimeStamp());
+    EXPECT_TRUE(copy->getCsvFile());
+    EXPECT_FALSE(copy->getOrdinal());
+    EXPECT_EQ(copy->m_source, "#3*2");
+    EXPECT_FALSE(copy->started());
+    copy->streamStart();
+    copy->streamStop();
+    EXPECT_EQ(lines(path("gleich.dat")).size(), 2); // replaced: "sep=;" and a start line
+}
+
+// Values from a receive thread while the GUI thread flushes: every line is whole, in order,
+// and what is missing was counted as dropped.
+TEST_F(FileRecorderTest, ValuesFromAReceiveThreadReachTheFileWhole)
+{
+    constexpr int N = 20000;
+    m_recorder.setOrdinal(false);
+    m_recorder.streamStart();
+    std::atomic<bool> done{false};
+    std::thread receiver([&] {
+        for (int i = 1; i <= N; ++i)
+            m_recorder.newValue(i);
+        done.store(true);
+    });
+    while (!done.load())
+        m_recorder.showValue();
+    receiver.join();
+    m_recorder.streamStop();
+
+    const QStringList got = lines(path());
+    ASSERT_GE(got.size(), 2);
+    EXPECT_EQ(static_cast<uint64_t>(got.size() - 1) + m_recorder.lostSamples(),
+              static_cast<uint64_t>(N));
+    int last = 0;
+    for (int i = 1; i < got.size(); ++i) {
+        bool ok = false;
+        const int v = got[i].toInt(&ok);
+        ASSERT_TRUE(ok) << got[i].toStdString();
+        ASSERT_GT(v, last);
+        last = v;
+    }
+}
+
+} // namespace

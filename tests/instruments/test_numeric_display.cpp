@@ -1,0 +1,262 @@
+#include <QLabel>
+#include <QLocale>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/compile_pass.h"
+#include "core/protocol_core.h"
+#include "instruments/kind_support.h"
+#include "instruments/numeric_display.h"
+#include "kind_test_util.h"
+#include "test_instruments.h"
+
+namespace {
+
+class NumericDisplayTest : public KindTestOf<registerNumericDisplaySection>
+{
+protected:
+    void SetUp() override
+    {
+        KindTestOf::SetUp();
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(QLocale::c());
+        KindTestOf::TearDown();
+    }
+};
+
+TEST_F(NumericDisplayTest, NewDisplayShowsZero)
+{
+    NumericDisplay d(&m_canvas);
+    EXPECT_EQ(d.m_kind, 2);
+    EXPECT_EQ(d.m_inputKind, InputFormula);
+    EXPECT_TRUE(d.m_refreshed);
+    EXPECT_TRUE(d.valueIsNumber());
+    EXPECT_FALSE(d.pending());
+    EXPECT_EQ(d.size(), QSize(200, 50));
+    EXPECT_EQ(d.m_valueLabel->text(), "0");
+    EXPECT_EQ(d.m_valueLabel->font().pointSize(), 16);
+    EXPECT_EQ(d.m_titleLabel->font().pointSize(), 16);
+    EXPECT_EQ(d.m_valueLabel->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(d.m_titleLabel->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    // An empty title takes no room.
+    EXPECT_EQ(d.m_titleLabel->geometry(), QRect(6, 6, 0, 38));
+    EXPECT_EQ(d.m_valueLabel->geometry(), QRect(6, 6, 188, 38));
+}
+
+TEST_F(NumericDisplayTest, ValueTextFollowsDecimalsFixedDecimalsAndUnit)
+{
+    struct Case
+    {
+        double value;
+        int decimals;
+        bool fixed;
+        const char *unit; // shown when not null
+        const char *text;
+    };
+    const Case cases[] = {
+        {13.3, 2, false, nullptr, "13,3"},
+        {13.3, 2, true, nullptr, "13,30"},
+        {12.345, 2, false, nullptr, "12,34"}, // cut, not rounded
+        {12.345, 0, false, nullptr, "12"},
+        {13, 2, true, nullptr, "13,00"},
+        {13, 0, true, nullptr, "13"},
+        {13, 2, false, nullptr, "13"},
+        {-0.5, 3, true, nullptr, "-0,500"},
+        {13.3, 2, false, "mA", "13,3mA"},
+        {13.3, 2, false, " V", "13,3 V"},
+        {13, 1, true, "%", "13,0%"},
+        // The general form of very large and very small numbers has an exponent: the mantissa
+        // is fitted, the exponent stays.
+        {1.23456789e20, 2, false, nullptr, "1,23E+20"},
+        {1e20, 2, true, nullptr, "1,00E+20"},
+        {1e20, 2, false, nullptr, "1E+20"},
+        {-2.5e-10, 3, true, nullptr, "-2,500E-10"},
+        {1.5e-7, 0, false, nullptr, "1E-07"},
+        {1.5e-7, 0, true, " s", "1E-07 s"},
+        {std::numeric_limits<double>::quiet_NaN(), 2, true, nullptr, "NaN"},
+        {-std::numeric_limits<double>::infinity(), 2, true, "V", "-InfV"},
+    };
+    NumericDisplay d(&m_canvas);
+    for (const Case &c : cases) {
+        d.setDecimals(c.decimals);
+        d.setFixedDecimals(c.fixed);
+        d.setUnit(c.unit ? c.unit : "");
+        d.setShowUnit(c.unit != nullptr);
+        d.newValue(c.value);
+        d.showValue();
+        EXPECT_EQ(d.m_valueLabel->text().toStdString(), c.text) << c.value << " " << c.decimals;
+    }
+}
+
+TEST_F(NumericDisplayTest, UnitIsHiddenUntilShownAndCutToTenBytes)
+{
+    NumericDisplay d(&m_canvas);
+    d.newValue(5);
+    d.setUnit("mA");
+    EXPECT_EQ(d.m_valueLabel->text(), "5");
+    d.setShowUnit(true);
+    EXPECT_EQ(d.m_valueLabel->text(), "5mA");
+    d.setUnit("µA/cm²/sek"); // 13 bytes: cut after the whole characters that fit
+    EXPECT_EQ(d.m_unit, "µA/cm²/s");
+}
+
+TEST_F(NumericDisplayTest, AbsurdDecimalsNeitherStallNorFillEndlessly)
+{
+    NumericDisplay d(&m_canvas);
+    d.setFixedDecimals(true);
+    d.setDecimals(std::numeric_limits<int32_t>::max());
+    d.newValue(1.5);
+    d.showValue();
+    EXPECT_EQ(d.m_valueLabel->text(), "1,5" + QString(MaxShownDecimals - 1, QLatin1Char('0')));
+    d.setDecimals(-3); // no decimals
+    EXPECT_EQ(d.m_valueLabel->text(), "1");
+}
+
+TEST_F(NumericDisplayTest, EnglishLocaleShowsThePoint)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    NumericDisplay d(&m_canvas);
+    d.setFixedDecimals(true);
+    d.newValue(13.3);
+    d.showValue();
+    EXPECT_EQ(d.m_valueLabel->text(), "13.30");
+}
+
+TEST_F(NumericDisplayTest, DecimalsBeforeAnyValueAndResetShowZero)
+{
+    NumericDisplay d(&m_canvas);
+    d.setDecimals(2);
+    EXPECT_EQ(d.m_valueLabel->text(), "0");
+    d.setFixedDecimals(true);
+    EXPECT_EQ(d.m_valueLabel->text(), "0,00");
+    d.newValue(7.25);
+    d.showValue();
+    EXPECT_EQ(d.m_valueLabel->text(), "7,25");
+    d.resetValue();
+    EXPECT_EQ(d.value(), 0.0);
+    EXPECT_EQ(d.m_valueLabel->text(), "0,00");
+}
+
+TEST_F(NumericDisplayTest, FrameFromTheDeviceShowsAtTheNextRefreshAndEveryPassAfter)
+{
+    ProtocolCore terminal;
+    auto *d = createNumericDisplay();
+    d->setSource("#5+1");
+    compileInstruments(terminal);
+    ASSERT_TRUE(d->m_compiled);
+
+    decodeFrame(terminal, "#5F12,3;");
+    EXPECT_EQ(d->m_valueLabel->text(), "0"); // not before the refresh pass
+    terminal.refreshTick();
+    EXPECT_EQ(d->m_valueLabel->text(), "13,3");
+    EXPECT_TRUE(d->pending()); // redrawn at every pass from now on
+    d->setFixedDecimals(true);
+    EXPECT_EQ(d->m_valueLabel->text(), "13,30");
+
+    // Two values between two passes: the second is shown.
+    decodeFrame(terminal, "#5F1;");
+    decodeFrame(terminal, "#5F2;");
+    terminal.refreshTick();
+    EXPECT_EQ(d->m_valueLabel->text(), "3,00");
+}
+
+TEST_F(NumericDisplayTest, TitleIsNameAndFormulaLeftOfTheValue)
+{
+    NumericDisplay d(&m_canvas);
+    d.setName("Temp");
+    d.setSource("#5+1");
+    EXPECT_EQ(d.m_titleLabel->text(), "");
+    d.setShowName(true);
+    EXPECT_EQ(d.m_titleLabel->text(), "Temp=");
+    d.setShowSource(true);
+    EXPECT_EQ(d.m_titleLabel->text(), "Temp=#5+1=");
+    d.setSource("#6"); // the formula changes the title at once
+    EXPECT_EQ(d.m_titleLabel->text(), "Temp=#6=");
+    d.setName("");
+    EXPECT_EQ(d.m_titleLabel->text(), "#6=");
+
+    const int w = textWidth(d.m_titleLabel->font(), d.m_titleLabel->text());
+    EXPECT_EQ(d.m_titleLabel->geometry(), QRect(6, 6, w, 38));
+    EXPECT_EQ(d.m_valueLabel->geometry(), QRect(6 + w, 6, 188 - w, 38));
+
+    d.setFrameWidth(2);
+    EXPECT_EQ(d.m_valueLabel->geometry(), QRect(2 + w, 2, 196 - w, 46));
+
+    // A title wider than the instrument leaves the value no room.
+    d.setName("Eine sehr lange Bezeichnung");
+    d.setShowName(true);
+    EXPECT_GT(d.m_titleLabel->width(), 196);
+    EXPECT_EQ(d.m_valueLabel->width(), 0);
+}
+
+TEST_F(NumericDisplayTest, FontAppliesToBothLabels)
+{
+    NumericDisplay d(&m_canvas);
+    FontDescription font = d.fontDescription();
+    EXPECT_EQ(font.m_size, 16);
+    font.m_size = 20;
+    font.m_bold = true;
+    font.m_color = 0x0000FF;
+    d.setFontDescription(font);
+    EXPECT_EQ(d.fontDescription(), font);
+    EXPECT_EQ(d.m_titleLabel->font().pointSize(), 20);
+    EXPECT_TRUE(d.m_titleLabel->font().bold());
+}
+
+TEST_F(NumericDisplayTest, SectionHasTheKeysInOrderAndRoundTrips)
+{
+    auto *d = createNumericDisplay();
+    const std::string defaults = saveText();
+    const std::string font = lineOf(defaults, "font");
+    EXPECT_NE(font.find(" size=16 color=$00000000"), std::string::npos) << font;
+    EXPECT_EQ(defaults,
+              lines({"QXNUMERICDISP", "denom \"\"", "source \"\"", "unit \"\"", "position x=0 y=0",
+                     "size x=200 y=50", "showName false", "showSource false", "showUnit false",
+                     "decimal 2", "fixedDecimal false", font, "bckGndColor $00FFFFFF",
+                     "frameColor $00C0C0C0", "framewidth 6"}));
+
+    d->setName("Temp");
+    d->setSource("#5+1");
+    d->setUnit(" °C");
+    d->setLeft(10);
+    d->setTop(20);
+    d->setWidth(300);
+    d->setHeight(60);
+    d->setShowName(true);
+    d->setShowSource(true);
+    d->setShowUnit(true);
+    d->setDecimals(3);
+    d->setFixedDecimals(true);
+    FontDescription f = d->fontDescription();
+    f.m_size = 22;
+    f.m_italic = true;
+    f.m_color = 0x00FF00;
+    d->setFontDescription(f);
+    d->setBackgroundColor(0x123456);
+    d->setFrameColor(0x654321);
+    d->setFrameWidth(4);
+    const std::string saved = saveText();
+
+    d->duplicate();
+    auto *copy = last<NumericDisplay>();
+    ASSERT_NE(copy, d);
+    EXPECT_EQ(copy->pos(), QPoint(0, 0));
+    EXPECT_EQ(copy->m_titleLabel->text(), "Temp=#5+1=");
+    copy->move(10, 20);
+    delete d;
+    EXPECT_EQ(saveText(), saved);
+
+    delete copy;
+    loadText(saved);
+    auto *loaded = last<NumericDisplay>();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(saveText(), saved);
+    EXPECT_EQ(loaded->m_valueLabel->text(), "0,000 °C");
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// The ports' project-file sections: what a project file holds for each kind, and loading it back
+// into new ports in file order.
+#include <QBuffer>
+
+#include "port_test_support.h"
+#include "ports/port_sections.h"
+#include "ports/serial_port.h"
+#include "ports/udp_port.h"
+#include "project/project_file.h"
+
+namespace {
+
+class PortSectionsTest : public ::testing::Test
+{
+protected:
+    PortSectionsTest()
+    {
+        registerPortSections(m_sets);
+        m_load.m_portSections = &portFileSections;
+    }
+    ~PortSectionsTest() override
+    {
+        Port::removeAll();
+        // The sections die with this list.
+        SerialPort::fileSection = nullptr;
+        UdpPort::fileSection = nullptr;
+    }
+
+    QByteArray save()
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(m_load.saveProject(buffer));
+        return buffer.data();
+    }
+    void load(const QByteArray &text)
+    {
+        QByteArray data = text;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_TRUE(m_load.loadProject(buffer));
+    }
+
+    SectionRegistry m_sets;
+    ProjectFile m_load{m_sets};
+};
+
+const QByteArray Project = "QXCOMPORT\r\n"
+                           "port \"/dev/ttyUSB0\"\r\n"
+                           "baudrate 9600\r\n"
+                           "databit 7\r\n"
+                           "parity \"O\"\r\n"
+                           "stopbit 2\r\n"
+                           "QXUDPPORT\r\n"
+                           "ip \"10.0.0.1\"\r\n"
+                           "port \"16000\"\r\n"
+                           "clientIp \"10.0.0.2\"\r\n"
+                           "clientPort \"16001\"\r\n"
+                           "QXCOMPORT\r\n"
+                           "port \"COM5\"\r\n"
+                           "baudrate 115200\r\n"
+                           "databit 8\r\n"
+                           "parity \"N\"\r\n"
+                           "stopbit 0\r\n";
+
+TEST_F(PortSectionsTest, SavesEveryPortInListOrder)
+{
+    SerialPort *com = SerialPort::factory();
+    EXPECT_EQ(com->m_fileSet, SerialPort::fileSection);
+    com->setPortName("/dev/ttyUSB0");
+    com->setBaudrate(9600);
+    com->setDataBits(7);
+    com->setParity("O");
+    com->setStopBits(2);
+    UdpPort *udp = UdpPort::factory();
+    udp->setLocalIp("10.0.0.1");
+    udp->setLocalPort("16000");
+    udp->setClientIp("10.0.0.2");
+    udp->setClientPort("16001");
+    SerialPort::factory();
+    EXPECT_EQ(save(), Project);
+}
+
+TEST_F(PortSectionsTest, LoadingCreatesThePortsInFileOrder)
+{
+    load(Project);
+    ASSERT_EQ(Port::portCount(), 3);
+    auto *com = dynamic_cast<SerialPort *>(Port::ports()[0]);
+    auto *udp = dynamic_cast<UdpPort *>(Port::ports()[1]);
+    auto *second = dynamic_cast<SerialPort *>(Port::ports()[2]);
+    ASSERT_TRUE(com && udp && second);
+    EXPECT_EQ(com->m_portName, "/dev/ttyUSB0");
+    EXPECT_EQ(com->m_baudrate, 9600);
+    EXPECT_EQ(com->m_dataBits, 7);
+    EXPECT_EQ(com->m_parity, 'O');
+    EXPECT_EQ(com->m_stopBits, 2);
+    EXPECT_EQ(udp->m_localIp, "10.0.0.1");
+    EXPECT_EQ(udp->m_localPort, "16000");
+    EXPECT_EQ(udp->m_clientIp, "10.0.0.2");
+    EXPECT_EQ(udp->m_clientPort, "16001");
+    EXPECT_EQ(second->m_portName, "COM5");
+    // Saved again, the file is the same.
+    EXPECT_EQ(save(), Project);
+}
+
+TEST_F(PortSectionsTest, ParityTakesTheFirstCharacterAndIgnoresAnEmptyText)
+{
+    load("QXCOMPORT\r\nparity \"Even\"\r\nQXCOMPORT\r\nparity \"\"\r\nbaudrate 96x\r\n");
+    ASSERT_EQ(Port::portCount(), 2);
+    EXPECT_EQ(static_cast<SerialPort *>(Port::ports()[0])->m_parity, 'E');
+    auto *second = static_cast<SerialPort *>(Port::ports()[1]);
+    EXPECT_EQ(second->m_parity, 'N');
+    EXPECT_EQ(second->m_baudrate, 115200);
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+// The serial port against real pseudo-terminal pairs: the test writes the device's bytes into
+// the master side and reads what the port sends from it.
+#include <atomic>
+#include <thread>
+
+#include "port_test_support.h"
+#include "ports/serial_port.h"
+
+namespace {
+
+class SerialPortTest : public PortFixture
+{
+protected:
+    // A serial port on the pty's slave; echo on, as the terminal view's first port.
+    SerialPort &openPort(Pty &pty, bool start = true)
+    {
+        SerialPort *port = SerialPort::factory();
+        port->setPortName(pty.path());
+        Port::setTerminalPort(1);
+        port->connect();
+        EXPECT_TRUE(port->m_connected);
+        if (start)
+            port->startReceiving();
+        return *port;
+    }
+
+    bool waitForChars(std::size_t n)
+    {
+        return waitFor([&] { return m_echo.chars().size() >= n; });
+    }
+    bool waitForCommands(std::size_t n)
+    {
+        return waitFor([&] { return m_echo.commands().size() >= n; });
+    }
+};
+
+struct FramingCase
+{
+    const char *name;
+    std::string input;
+    std::vector<std::string> commands;
+};
+
+// The framing rules, seen through the terminal echo: every byte is echoed once (control
+// characters as blanks) and every frame goes to the decoder and to the command list.
+TEST_F(SerialPortTest, FramesTheByteStream)
+{
+    const std::string a255 = "#" + std::string(254, 'a');
+    const FramingCase cases[] = {
+        {"noise around frames", "xx#1F10;yy#2STest;z", {"'#1F10;'", "'#2STest;'"}},
+        {"control characters become blanks", "\r#3SA\rB\n;\n", {"'#3SA B ;'"}},
+        {"a # inside a frame is collected", "#4S#x;", {"'#4S#x;'"}},
+        {"bytes without a frame", "abc;def", {}},
+        {"an overlong frame ends after 255 characters",
+         a255 + "bb;#5F1;",
+         {"'" + a255 + "'", "'#5F1;'"}},
+    };
+    Pty pty;
+    openPort(pty);
+    std::size_t chars = 0;
+    std::size_t commands = 0;
+    for (const FramingCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        pty.write(c.input);
+        chars += c.input.size();
+        commands += c.commands.size();
+        ASSERT_TRUE(waitForChars(chars));
+        ASSERT_TRUE(waitForCommands(commands));
+        std::string expectedChars = c.input;
+        for (char &ch : expectedChars)
+            ch = mapControl(ch);
+        EXPECT_EQ(m_echo.chars().substr(chars - c.input.size()), expectedChars);
+        const auto got = m_echo.commandTexts();
+        EXPECT_EQ(
+            std::vector<std::string>(got.begin() + long(commands - c.commands.size()), got.end()),
+            c.commands);
+    }
+}
+
+TEST_F(SerialPortTest, DecodesFramesInOrderWithForwardedMark)
+{
+    RecordingInstrument &one = instrument("#1");
+    RecordingInstrument &sum = instrument("#1+#2");
+    Pty pty;
+    openPort(pty);
+
+    std::string stream = "noise";
+    std::vector<double> expected;
+    for (int i = 0; i < 200; ++i) {
+        stream += "#1F" + std::to_string(i) + ",5;\r\n";
+        expected.push_back(i + 0.5);
+    }
+    stream += "#2F100;#9F1;";
+    pty.write(stream);
+
+    ASSERT_TRUE(waitForValues(sum, 201));
+    EXPECT_EQ(valuesOf(one), expected);
+    EXPECT_DOUBLE_EQ(valuesOf(sum).back(), 199.5 + 100);
+    ASSERT_TRUE(waitForCommands(202));
+    const auto commands = m_echo.commands();
+    EXPECT_EQ(commands[200], std::make_pair(std::string("'#2F100;'"), true));
+    // Nobody reads channel 9: no forwarded mark.
+    EXPECT_EQ(commands[201], std::make_pair(std::string("'#9F1;'"), false));
+}
+
+TEST_F(SerialPortTest, EchoesOnlyWhileFeedingTheTerminal)
+{
+    Pty pty;
+    SerialPort &port = openPort(pty);
+    Port::setTerminalPort(0);
+    EXPECT_FALSE(port.m_feedsTerminal);
+    RecordingInstrument &one = instrument("#1");
+    pty.write("ab#1F1;");
+    ASSERT_TRUE(waitForValues(one, 1));
+    Port::setTerminalPort(1);
+    pty.write("cd#1F2;");
+    ASSERT_TRUE(waitForValues(one, 2));
+    ASSERT_TRUE(waitForCommands(1));
+    EXPECT_EQ(m_echo.chars(), "cd#1F2;");
+    EXPECT_EQ(m_echo.commandTexts(), std::vector<std::string>{"'#1F2;'"});
+}
+
+// A frame cut by closing the connection is dropped, and the next connection does not join
+// its rest to the old start.
+TEST_F(SerialPortTest, FrameCutByDisconnectIsNotDecoded)
+{
+    RecordingInstrument &one = instrument("#1");
+    Pty pty;
+    SerialPort &port = openPort(pty);
+    pty.write("#1F1");
+    ASSERT_TRUE(waitForChars(4));
+    port.disconnect();
+    EXPECT_FALSE(port.m_connected);
+    EXPECT_EQ(port.m_thread, nullptr);
+
+    port.connect();
+    ASSERT_TRUE(port.m_connected);
+    port.startReceiving();
+    pty.write("0;#1F2;");
+    ASSERT_TRUE(waitForValues(one, 1));
+    EXPECT_EQ(valuesOf(one), std::vector<double>{2});
+    EXPECT_EQ(m_echo.commandTexts(), std::vector<std::string>{"'#1F2;'"});
+}
+
+// Sends come whole and in order while the device keeps talking.
+TEST_F(SerialPortTest, SendsArriveWholeWhileBytesStreamIn)
+{
+    RecordingInstrument &one = instrument("#1");
+    Pty pty;
+    SerialPort &port = openPort(pty);
+
+    std::atomic<bool> stop{false};
+    std::thread device([&] {
+        for (int i = 0; !stop.load(); ++i)
+            pty.write("xyz#1F" + std::to_string(i) + ";");
+    });
+    ASSERT_TRUE(waitForValues(one, 10));
+    constexpr int Sends = 50;
+    std::string expected;
+    for (int i = 0; i < Sends; ++i) {
+        port.send("#5F1;");
+        expected += "#5F1;";
+        if (i % 10 == 0)
+            QThread::msleep(3);
+    }
+    const std::string got = pty.read(expected.size());
+    stop.store(true);
+    device.join();
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(SerialPortTest, SendWhileClosedWritesNothing)
+{
+    Pty pty;
+    SerialPort &port = openPort(pty);
+    port.disconnect();
+    port.send("#5F1;");
+    EXPECT_EQ(pty.read(1, std::chrono::milliseconds(50)), "");
+}
+
+TEST_F(SerialPortTest, SecondConnectChangesNothing)
+{
+    RecordingInstrument &one = instrument("#1");
+    Pty pty;
+    SerialPort &port = openPort(pty);
+    const SerialThread *thread = port.m_thread.get();
+    port.connect();
+    EXPECT_TRUE(port.m_connected);
+    EXPECT_EQ(port.m_thread.get(), thread);
+    pty.write("#1F3;");
+    ASSERT_TRUE(waitForValues(one, 1));
+}
+
+// All or nothing: whichever port fails, every port ends closed; ports after the failing one
+// are not tried.
+TEST_F(SerialPortTest, ConnectAllFailsForAMissingDevice)
+{
+    struct Case
+    {
+        const char *name;
+        bool firstExists;
+        bool secondExists;
+    };
+    const Case cases[] = {
+        {"single missing port", false, false},
+        {"second port missing", true, false},
+        {"first port missing", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Pty first;
+        Pty second;
+        SerialPort *a = SerialPort::factory();
+        a->setPortName(c.firstExists ? first.path() : "/dev/pultaro-does-not-exist");
+        if (c.secondExists || c.firstExists) {
+            SerialPort *b = SerialPort::factory();
+            b->setPortName(c.secondExists ? second.path() : "/dev/pultaro-does-not-exist");
+        }
+        EXPECT_FALSE(Port::connectAll());
+        for (Port *p : Port::ports()) {
+            EXPECT_FALSE(p->m_connected);
+            EXPECT_EQ(static_cast<SerialPort *>(p)->m_thread, nullptr);
+        }
+        // The protocol core shows "Getrennt".
+        m_terminal.connectPorts();
+        EXPECT_FALSE(m_terminal.m_connected);
+        Port::removeAll();
+    }
+}
+
+TEST_F(SerialPortTest, InvalidSettingsFailToOpen)
+{
+    Pty pty;
+    SerialPort *port = SerialPort::factory();
+    port->setPortName(pty.path());
+    port->setParity("X");
+    EXPECT_FALSE(Port::connectAll());
+    port->setParity("E");
+    port->setStopBits(3);
+    EXPECT_FALSE(Port::connectAll());
+    port->setStopBits(2);
+    port->setDataBits(7);
+    EXPECT_TRUE(Port::connectAll());
+    Port::disconnectAll();
+}
+
+// The device goes away: the line is reported lost and the protocol core's poll disconnects.
+TEST_F(SerialPortTest, PeerClosingEndsTheConnection)
+{
+    Pty pty;
+    SerialPort *port = SerialPort::factory();
+    port->setPortName(pty.path());
+    m_terminal.connectPorts();
+    ASSERT_TRUE(m_terminal.m_connected);
+    EXPECT_FALSE(Port::anyConnectionLost());
+
+    pty.closeMaster();
+    EXPECT_TRUE(waitFor([&] { return !m_terminal.m_connected; }));
+    EXPECT_FALSE(port->m_connected);
+    EXPECT_EQ(port->m_thread, nullptr);
+}
+
+} // namespace

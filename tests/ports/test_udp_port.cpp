@@ -1,0 +1,219 @@
+// The UDP port against a real socket on 127.0.0.1 that plays the device.
+#include "port_test_support.h"
+#include "ports/udp_port.h"
+
+namespace {
+
+class UdpPortTest : public PortFixture
+{
+protected:
+    UdpPortTest() { EXPECT_TRUE(m_device.bind(QHostAddress::LocalHost, 0)); }
+
+    // A UDP port on a free local port whose remote station is the device socket.
+    UdpPort &openPort(bool start = true)
+    {
+        UdpPort *port = UdpPort::factory();
+        port->setLocalIp("127.0.0.1");
+        port->setLocalPort("0");
+        port->setClientIp("127.0.0.1");
+        port->setClientPort(std::to_string(m_device.localPort()));
+        port->connect();
+        EXPECT_TRUE(port->m_connected);
+        if (start)
+            port->startReceiving();
+        return *port;
+    }
+
+    void sendTo(const UdpPort &port, std::string_view datagram)
+    {
+        m_device.writeDatagram(datagram.data(), qint64(datagram.size()), QHostAddress::LocalHost,
+                               port.boundPort());
+    }
+
+    // The next datagram the device receives, or an empty text after the deadline.
+    std::string receive()
+    {
+        if (!waitFor([&] { return m_device.hasPendingDatagrams(); }))
+            return {};
+        QByteArray data(int(m_device.pendingDatagramSize()), '\0');
+        m_device.readDatagram(data.data(), data.size());
+        return data.toStdString();
+    }
+
+    bool waitForChars(std::size_t n)
+    {
+        return waitFor([&] { return m_echo.chars().size() >= n; });
+    }
+
+    DeviceSocket m_device;
+};
+
+struct ScanCase
+{
+    const char *name;
+    std::vector<std::string> datagrams;
+    std::vector<std::string> commands;
+};
+
+// Taking frames out of datagrams, seen through the terminal echo: every character once, control
+// characters as blanks, one backslash after each datagram.
+TEST_F(UdpPortTest, TakesFramesOutOfEachDatagram)
+{
+    const std::string a300 = "#" + std::string(299, 'a') + ";";
+    const ScanCase cases[] = {
+        {"two frames in one datagram", {"#1F10;#2F20;"}, {"'#1F10;'", "'#2F20;'"}},
+        {"noise between frames", {"xx#1F1;yy#2SA\rB;z\n"}, {"'#1F1;'", "'#2SA B;'"}},
+        {"a frame split across datagrams is dropped", {"#1F1", "0;"}, {}},
+        {"three letters", {"abc"}, {}},
+        {"a # inside a frame is collected", {"#3S#x;"}, {"'#3S#x;'"}},
+        {"only the first 255 characters of a frame count",
+         {a300 + "#1F2;"},
+         {"'" + a300.substr(0, 255) + "'", "'#1F2;'"}},
+        {"an empty datagram", {""}, {}},
+    };
+    UdpPort &port = openPort();
+    Port::setTerminalPort(1);
+    std::size_t chars = 0;
+    std::size_t commands = 0;
+    for (const ScanCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expectedChars;
+        for (const std::string &d : c.datagrams) {
+            sendTo(port, d);
+            for (char ch : d)
+                expectedChars.push_back(mapControl(ch));
+            expectedChars.push_back('\\');
+        }
+        chars += expectedChars.size();
+        commands += c.commands.size();
+        ASSERT_TRUE(waitForChars(chars));
+        EXPECT_EQ(m_echo.chars().substr(chars - expectedChars.size()), expectedChars);
+        const auto got = m_echo.commandTexts();
+        ASSERT_EQ(got.size(), commands);
+        EXPECT_EQ(
+            std::vector<std::string>(got.begin() + long(commands - c.commands.size()), got.end()),
+            c.commands);
+    }
+}
+
+TEST_F(UdpPortTest, DecodesFramesInOrder)
+{
+    RecordingInstrument &first = instrument("#1");
+    RecordingInstrument &both = instrument("#1*1000+#2");
+    UdpPort &port = openPort();
+    sendTo(port, "#1F10;#2F20;");
+    sendTo(port, "#2F3,5;");
+    ASSERT_TRUE(waitForValues(both, 3));
+    EXPECT_EQ(valuesOf(first), std::vector<double>{10});
+    EXPECT_EQ(valuesOf(both), (std::vector<double>{10000, 10020, 10003.5}));
+}
+
+TEST_F(UdpPortTest, SendsEachTextAsOneDatagram)
+{
+    UdpPort &port = openPort();
+    port.send("#5F1;");
+    port.send("#9STest;");
+    EXPECT_EQ(receive(), "#5F1;");
+    EXPECT_EQ(receive(), "#9STest;");
+
+    // The remote station is taken anew for every send.
+    DeviceSocket other;
+    ASSERT_TRUE(other.bind(QHostAddress::LocalHost, 0));
+    port.setClientPort(std::to_string(other.localPort()));
+    port.send("#5F0;");
+    ASSERT_TRUE(waitFor([&] { return other.hasPendingDatagrams(); }));
+    EXPECT_EQ(other.pendingDatagramSize(), 5);
+}
+
+TEST_F(UdpPortTest, SecondConnectChangesNothing)
+{
+    UdpPort &port = openPort();
+    const quint16 bound = port.boundPort();
+    port.connect();
+    EXPECT_TRUE(port.m_connected);
+    EXPECT_EQ(port.boundPort(), bound);
+}
+
+// All or nothing: a bind that fails leaves the ports opened before it closed.
+TEST_F(UdpPortTest, BindFailureClosesEveryPort)
+{
+    struct Case
+    {
+        const char *name;
+        std::string localIp;
+        std::string localPort;
+        std::string clientIp;
+    };
+    // 192.0.2.1 belongs to a documentation network that no machine has; nothing is sent.
+    const Case cases[] = {
+        {"address the machine does not have", "192.0.2.1", "0", "127.0.0.1"},
+        {"not an address", "1.2.3.4.5", "0", "127.0.0.1"},
+        {"port that is no number", "127.0.0.1", "abc", "127.0.0.1"},
+        {"remote station that is no address", "127.0.0.1", "0", "1.2.3.4.5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UdpPort &good = openPort(false);
+        UdpPort *bad = UdpPort::factory();
+        bad->setLocalIp(c.localIp);
+        bad->setLocalPort(c.localPort);
+        bad->setClientIp(c.clientIp);
+        bad->setClientPort("15005");
+        EXPECT_FALSE(Port::connectAll());
+        EXPECT_FALSE(good.m_connected);
+        EXPECT_FALSE(bad->m_connected);
+        EXPECT_EQ(bad->m_thread, nullptr);
+        Port::removeAll();
+    }
+}
+
+TEST_F(UdpPortTest, PortInUseFailsToBind)
+{
+    UdpPort &first = openPort();
+    UdpPort *second = UdpPort::factory();
+    second->setLocalIp("127.0.0.1");
+    second->setLocalPort(std::to_string(first.boundPort()));
+    second->setClientIp("127.0.0.1");
+    second->connect();
+    EXPECT_FALSE(second->m_connected);
+}
+
+// Two ports feed the same channel table; only the first in the list echoes.
+TEST_F(UdpPortTest, TwoPortsFeedOneChannelTable)
+{
+    RecordingInstrument &sum = instrument("#1+#2");
+    UdpPort &a = openPort();
+    UdpPort &b = openPort();
+    Port::setTerminalPort(1);
+    EXPECT_TRUE(a.m_feedsTerminal);
+    EXPECT_FALSE(b.m_feedsTerminal);
+
+    sendTo(a, "#1F1;");
+    ASSERT_TRUE(waitForValues(sum, 1));
+    sendTo(b, "#2F2;");
+    ASSERT_TRUE(waitForValues(sum, 2));
+    EXPECT_EQ(valuesOf(sum), (std::vector<double>{1, 3}));
+    EXPECT_EQ(m_echo.chars(), "#1F1;\\");
+    EXPECT_EQ(m_echo.commands(), (std::vector<std::pair<std::string, bool>>{{"'#1F1;'", true}}));
+
+    Port::setTerminalPort(0);
+    sendTo(a, "#1F5;");
+    ASSERT_TRUE(waitForValues(sum, 3));
+    EXPECT_EQ(m_echo.chars(), "#1F1;\\");
+}
+
+TEST_F(UdpPortTest, TerminalSendsReachEveryPort)
+{
+    UdpPort &a = openPort();
+    openPort();
+    m_terminal.connectPorts();
+    ASSERT_TRUE(m_terminal.m_connected);
+    EXPECT_NE(a.boundPort(), 0);
+    m_terminal.send("#13F1;");
+    EXPECT_EQ(receive(), "#13F1;");
+    EXPECT_EQ(receive(), "#13F1;");
+    m_terminal.disconnectPorts();
+    EXPECT_EQ(a.boundPort(), 0);
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/instrument_core.h"
+#include "core/protocol_core.h"
+
+// A widget-free instrument that records what the protocol core hands it.
+class RecordingInstrument : public InstrumentCore
+{
+public:
+    explicit RecordingInstrument(int inputKind, std::string_view source = {}, bool refreshed = true)
+    {
+        m_inputKind = inputKind;
+        m_source = std::string(source);
+        m_refreshed = refreshed;
+        m_typeName = "Recording";
+    }
+    void newValue(double x) override
+    {
+        InstrumentCore::newValue(x);
+        m_values.push_back(x);
+    }
+    void showValue() override
+    {
+        InstrumentCore::showValue();
+        m_shown.push_back(value());
+    }
+    void streamStart() override { ++m_streamStarts; }
+    void streamStop() override { ++m_streamStops; }
+    void resetValue() override { ++m_resets; }
+
+    std::vector<double> m_values;
+    std::vector<double> m_shown;
+    int m_streamStarts = 0;
+    int m_streamStops = 0;
+    int m_resets = 0;
+};
+
+// A port list that records what the protocol core does with it.
+class TestPorts : public PortListInterface
+{
+public:
+    bool connectAll() override
+    {
+        ++m_connects;
+        m_open = m_succeed;
+        return m_succeed;
+    }
+    void disconnectAll() override
+    {
+        ++m_disconnects;
+        m_open = false;
+    }
+    void startAll() override { ++m_starts; }
+    bool anyConnectionLost() override { return m_lost; }
+    void sendAll(std::string_view text) override { m_sent.emplace_back(text); }
+
+    bool m_succeed = true;
+    bool m_open = false;
+    bool m_lost = false;
+    int m_connects = 0;
+    int m_disconnects = 0;
+    int m_starts = 0;
+    std::vector<std::string> m_sent;
+};
+
+// Decodes one frame under the decode lock, as a receive thread does.
+inline bool decodeFrame(ProtocolCore &t, std::string_view frame)
+{
+    bool forwarded = false;
+    DecodeGuard guard(t, &t);
+    t.decode(frame, forwarded);
+    return forwarded;
+}
