@@ -49,18 +49,18 @@ public:
 
 void decodeWithInstruments(benchmark::State &state, int instruments, const char *formula)
 {
-    auto terminal = std::make_unique<ProtocolCore>();
+    auto core = std::make_unique<ProtocolCore>();
     std::vector<std::unique_ptr<BenchInstrument>> elements;
     for (int i = 0; i < instruments; ++i)
         elements.push_back(std::make_unique<BenchInstrument>(formula));
-    compileInstruments(*terminal);
+    compileInstruments(*core);
 
     const std::string_view frame = "#5F12,3;";
     bool forwarded = false;
     const long long before = g_allocations.load();
     for (auto _ : state) {
-        DecodeGuard guard(*terminal, &state);
-        terminal->decode(frame, forwarded);
+        DecodeGuard guard(*core, &state);
+        core->decode(frame, forwarded);
         benchmark::DoNotOptimize(forwarded);
     }
     const long long allocations = g_allocations.load() - before;

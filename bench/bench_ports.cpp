@@ -239,10 +239,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const long long frames = argc > 1 ? std::atoll(argv[1]) : 1000000;
 
-    ProtocolCore terminal;
+    ProtocolCore core;
     CountingInstrument counter;
-    compileInstruments(terminal);
-    Port::setContext(PortContext{&terminal, nullptr});
+    compileInstruments(core);
+    Port::setContext(PortContext{&core, nullptr});
 
     // 921600 baud with 8N1 framing moves 92160 bytes per second.
     const double ptyRate = 92160.0 / double(frameText(1234).size());

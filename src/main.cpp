@@ -10,8 +10,8 @@
 #include "app/about_window.h"
 #include "app/main_window.h"
 #include "app/project_commands.h"
-#include "instruments/pictures.h"
 #include "app/startup.h"
+#include "instruments/pictures.h"
 
 namespace {
 // How long the process had been running when main began, from /proc (whole clock ticks);

@@ -117,9 +117,9 @@ void ChannelTable::setEditPanel(EditLayer *editPanel)
     m_editPanel = editPanel;
 }
 
-ProtocolCore *ChannelTable::terminal() const
+ProtocolCore *ChannelTable::core() const
 {
-    return m_protocolCore ? m_protocolCore() : appTerminal();
+    return m_protocolCore ? m_protocolCore() : appProtocolCore();
 }
 
 void ChannelTable::clearRows()
@@ -160,7 +160,7 @@ int ChannelTable::placeRows(ChannelRowList &list, int top)
 void ChannelTable::show()
 {
     clearRows();
-    ProtocolCore *t = terminal();
+    ProtocolCore *t = core();
     if (t)
         compileInstruments(*t);
     for (InstrumentCore *e : instrumentList())
@@ -208,7 +208,7 @@ void ChannelTable::select(ChannelRow *row)
         return;
     row->setColor(row->m_selectColor);
 
-    ProtocolCore *t = terminal();
+    ProtocolCore *t = core();
     if (!m_editPanel || !t || row->m_channelNo < 0 || row->m_channelNo >= ChannelCount)
         return;
     const Channel &channel = t->m_channel[row->m_channelNo];

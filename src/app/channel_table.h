@@ -91,7 +91,7 @@ public:
     ChannelRowList m_outputSets;
     QPointer<ChannelRow> m_selectedSet;
 
-    // The protocol core whose compile pass and channels the list reads; appTerminal() when
+    // The protocol core whose compile pass and channels the list reads; appProtocolCore() when
     // not set.
     std::function<ProtocolCore *()> m_protocolCore;
 
@@ -107,7 +107,7 @@ public:
 private:
     void clearRows();
     int placeRows(ChannelRowList &list, int top);
-    ProtocolCore *terminal() const;
+    ProtocolCore *core() const;
 
     QPointer<QWidget> m_area;
     QPointer<QScrollArea> m_scrollBox;

@@ -13,8 +13,8 @@
 #include <algorithm>
 
 #include "app/main_window.h"
-#include "instruments/pictures.h"
 #include "instruments/colors.h"
+#include "instruments/pictures.h"
 #include "instruments/rectangle_shape.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/interface_sheet.h"
-#include "instruments/pictures.h"
 #include "core/trace.h"
 #include "instruments/colors.h"
+#include "instruments/pictures.h"
 #include "ports/serial_port.h"
 #include "ports/udp_port.h"
 

@@ -56,8 +56,8 @@ ProjectCommands::~ProjectCommands()
 void ProjectCommands::installDefaultHooks()
 {
     m_hooks.disconnect = [] {
-        if (ProtocolCore *terminal = appTerminal())
-            terminal->disconnectPorts();
+        if (ProtocolCore *core = appProtocolCore())
+            core->disconnectPorts();
     };
     m_hooks.clearSelection = [] {
         if (QWidget *canvas = runCanvas())

@@ -15,7 +15,6 @@
 #include "app/interface_sheet.h"
 #include "app/main_window.h"
 #include "app/project_commands.h"
-#include "instruments/pictures.h"
 #include "app/run_sheet.h"
 #include "app/sheet_selector.h"
 #include "app/tab_bar.h"
@@ -35,6 +34,7 @@
 #include "instruments/led.h"
 #include "instruments/multi_time_chart.h"
 #include "instruments/numeric_display.h"
+#include "instruments/pictures.h"
 #include "instruments/push_button.h"
 #include "instruments/remote_label.h"
 #include "instruments/text_sender.h"
@@ -94,7 +94,7 @@ AppObjects::~AppObjects()
         m_editLayer->m_copyPaste = nullptr;
         m_editLayer->m_hideChannelList = nullptr;
     }
-    setAppTerminal(nullptr);
+    setAppProtocolCore(nullptr);
     setRunCanvas(nullptr);
     m_form.m_editMode = nullptr;
     m_form.m_channelList = nullptr;
@@ -249,7 +249,7 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     // 17. The protocol core.
     app->m_protocolCore = std::make_unique<ProtocolCore>();
     form.m_protocolCore = app->m_protocolCore.get();
-    setAppTerminal(app->m_protocolCore.get());
+    setAppProtocolCore(app->m_protocolCore.get());
     app->m_protocolCore->setHost(&form);
     app->m_protocolCore->setConsole(app->m_consoleView.get());
     app->m_protocolCore->setPorts(&portList());

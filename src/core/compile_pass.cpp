@@ -63,36 +63,35 @@ void compileOne(ProtocolCore &t, InstrumentCore &e)
 }
 } // namespace
 
-void compileInstruments(ProtocolCore &terminal)
+void compileInstruments(ProtocolCore &core)
 {
-    DecodeGuard guard(terminal, &terminal);
-    terminal.clearTriggers();
-    terminal.clearSenders();
+    DecodeGuard guard(core, &core);
+    core.clearTriggers();
+    core.clearSenders();
     for (InstrumentCore *e : instrumentList())
-        compileOne(terminal, *e);
+        compileOne(core, *e);
     rebuildRefreshList();
     if (traceOn()) {
         QString list;
-        for (InstrumentCore *e : terminal.m_channel[3].triggerList)
+        for (InstrumentCore *e : core.m_channel[3].triggerList)
             list += QString::fromStdString(e->m_typeName) + QLatin1Char(' ');
         PTRACE << "Triggerlist #3:" << list;
     }
 }
 
-void calculate(ProtocolCore &terminal, InstrumentCore *e)
+void calculate(ProtocolCore &core, InstrumentCore *e)
 {
     if (traceOn())
         PTRACE << "Type:" << QString::fromStdString(e->m_typeName);
     if (e->m_compiled && e->m_inputKind == InputFormula) {
-        e->newValue(
-            FormulaInterpreter::interpret(e->m_postfix, terminal.m_stack, terminal.m_channel));
+        e->newValue(FormulaInterpreter::interpret(e->m_postfix, core.m_stack, core.m_channel));
     } else {
         PTRACE << "Calculate:Exit";
     }
 }
 
-void deliverText(ProtocolCore &terminal, InstrumentCore *e)
+void deliverText(ProtocolCore &core, InstrumentCore *e)
 {
     if (e->m_compiled && e->m_inputKind == InputTextChannel && e->m_channels.count() > 0)
-        e->newText(terminal.m_channel[e->m_channels[0]].text);
+        e->newText(core.m_channel[e->m_channels[0]].text);
 }

@@ -9,9 +9,9 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
-#include "instruments/pictures.h"
 #include "core/conversions.h"
 #include "instruments/colors.h"
+#include "instruments/pictures.h"
 
 namespace {
 

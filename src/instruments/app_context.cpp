@@ -4,7 +4,7 @@
 
 namespace {
 QWidget *g_canvas = nullptr;
-ProtocolCore *g_terminal = nullptr;
+ProtocolCore *g_protocolCore = nullptr;
 EditHandleFactory g_editHandleFactory = nullptr;
 } // namespace
 
@@ -18,14 +18,14 @@ void setRunCanvas(QWidget *canvas)
     g_canvas = canvas;
 }
 
-ProtocolCore *appTerminal()
+ProtocolCore *appProtocolCore()
 {
-    return g_terminal;
+    return g_protocolCore;
 }
 
-void setAppTerminal(ProtocolCore *terminal)
+void setAppProtocolCore(ProtocolCore *core)
 {
-    g_terminal = terminal;
+    g_protocolCore = core;
 }
 
 void setEditHandleFactory(EditHandleFactory factory)

@@ -11,8 +11,8 @@ class EditHandleInterface;
 // of every instrument) and the protocol core. Set once by the start-up; GUI thread only.
 QWidget *runCanvas();
 void setRunCanvas(QWidget *canvas);
-ProtocolCore *appTerminal();
-void setAppTerminal(ProtocolCore *terminal);
+ProtocolCore *appProtocolCore();
+void setAppProtocolCore(ProtocolCore *core);
 
 // The edit mode installs the factory of its handles; every kind's constructor calls
 // attachEditHandle at its end (sub-elements get no handle). Without a factory (tests without

@@ -91,8 +91,8 @@ void PushButton::onButtonReleased()
 
 void PushButton::sendValue(const char *valuePart)
 {
-    ProtocolCore *terminal = appTerminal();
-    if (!terminal || !terminal->m_connected) {
+    ProtocolCore *core = appProtocolCore();
+    if (!core || !core->m_connected) {
         SendBlink::create(this, width(), BlinkHeight, SendBlink::NotConnected);
         return;
     }
@@ -101,7 +101,7 @@ void PushButton::sendValue(const char *valuePart)
         return;
     }
     SendBlink::create(this, width(), BlinkHeight, SendBlink::Sent);
-    terminal->send("#" + std::to_string(m_targetChannel) + valuePart);
+    core->send("#" + std::to_string(m_targetChannel) + valuePart);
 }
 
 void PushButton::updateTitle()

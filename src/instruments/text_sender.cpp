@@ -8,12 +8,12 @@
 
 #include <algorithm>
 
-#include "instruments/pictures.h"
 #include "core/protocol_core.h"
 #include "instruments/app_context.h"
 #include "instruments/colors.h"
 #include "instruments/instrument_duplicate.h"
 #include "instruments/kind_support.h"
+#include "instruments/pictures.h"
 #include "instruments/rectangle_shape.h"
 #include "instruments/send_blink.h"
 #include "project/project_file.h"
@@ -98,8 +98,8 @@ bool TextSender::eventFilter(QObject *watched, QEvent *event)
 
 void TextSender::sendText()
 {
-    ProtocolCore *terminal = appTerminal();
-    if (!terminal || !terminal->m_connected) {
+    ProtocolCore *core = appProtocolCore();
+    if (!core || !core->m_connected) {
         SendBlink::create(this, width(), BlinkHeight, SendBlink::NotConnected);
         return;
     }
@@ -109,7 +109,7 @@ void TextSender::sendText()
     }
     SendBlink::create(this, width(), BlinkHeight, SendBlink::Sent);
     // As typed: neither escaped nor checked.
-    terminal->send("#" + std::to_string(m_targetChannel) + "S" + getEditText() + ";");
+    core->send("#" + std::to_string(m_targetChannel) + "S" + getEditText() + ";");
 }
 
 void TextSender::updateTitle()

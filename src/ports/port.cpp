@@ -226,7 +226,7 @@ void PortThread::run()
 void PortThread::deliver(std::string_view frame)
 {
     bool forwarded = false;
-    if (ProtocolCore *t = m_context.terminal) {
+    if (ProtocolCore *t = m_context.core) {
         DecodeGuard guard(*t, this);
         t->decode(frame, forwarded);
     }

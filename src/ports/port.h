@@ -23,7 +23,7 @@ class SectionDefinition;
 // and joins the thread.
 struct PortContext
 {
-    ProtocolCore *terminal = nullptr;
+    ProtocolCore *core = nullptr;
     TerminalEcho *echo = nullptr;
 };
 
@@ -182,7 +182,8 @@ private:
     std::string m_quoted;                 // receive thread only
 };
 
-// Maps a received byte as the terminal and the decoder see it: control characters become blanks.
+// Maps a received byte as the terminal view and the decoder see it: control characters become
+// blanks.
 inline char mapControl(char c)
 {
     return static_cast<unsigned char>(c) < 32 ? ' ' : c;

@@ -16,7 +16,7 @@ namespace {
 class ChannelTableTest : public EditFixture
 {
 protected:
-    ProtocolCore m_terminal;
+    ProtocolCore m_core;
     QWidget *m_area = nullptr;
     QScrollArea *m_scrollBox = nullptr;
     std::unique_ptr<ChannelTable> m_table;
@@ -33,7 +33,7 @@ protected:
         m_scrollBox->setGeometry(m_area->rect());
         m_area->hide();
         m_table = std::make_unique<ChannelTable>(m_area, m_scrollBox, m_panel);
-        m_table->m_protocolCore = [this] { return &m_terminal; };
+        m_table->m_protocolCore = [this] { return &m_core; };
         m_panel->m_hideChannelList = [this] { m_table->hide(); };
     }
 

@@ -553,11 +553,11 @@ TEST(FileHandlingDefaultsTest, NewReachesTheApplicationObjects)
                                 instrumentList().count());
     };
     TestPorts ports;
-    ProtocolCore terminal;
-    terminal.setPorts(&ports);
-    terminal.connectPorts();
-    ASSERT_TRUE(terminal.m_connected);
-    setAppTerminal(&terminal);
+    ProtocolCore core;
+    core.setPorts(&ports);
+    core.connectPorts();
+    ASSERT_TRUE(core.m_connected);
+    setAppProtocolCore(&core);
     new SerialPort();
     new TestGauge(&canvas);
 
@@ -565,13 +565,13 @@ TEST(FileHandlingDefaultsTest, NewReachesTheApplicationObjects)
     ProjectCommands commands(&window, &fileLoad);
     commands.onNewClicked();
 
-    EXPECT_FALSE(terminal.m_connected);
+    EXPECT_FALSE(core.m_connected);
     EXPECT_EQ(ports.m_disconnects, 1);
     EXPECT_EQ(Port::portCount(), 0);
     EXPECT_EQ(instrumentList().count(), 0);
     EXPECT_EQ(tabChanges, (std::vector<std::tuple<int, bool, int>>{{1, true, 0}}));
 
-    setAppTerminal(nullptr);
+    setAppProtocolCore(nullptr);
     setRunCanvas(nullptr);
 }
 

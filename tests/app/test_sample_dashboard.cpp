@@ -72,7 +72,7 @@ TEST_F(SampleDashboardTest, StartUpBuildsTheFiveSampleInstrumentsInEditMode)
         QRect bounds;
         const char *source;
     } expected[] = {
-        {KindPushButton, {50, 110, 100, 80}, "#13"},      {KindAnalogGauge, {50, 50, 100, 40}, "#5"},
+        {KindPushButton, {50, 110, 100, 80}, "#13"},  {KindAnalogGauge, {50, 50, 100, 40}, "#5"},
         {KindNumericDisplay, {50, 0, 200, 50}, "#5"}, {KindRemoteLabel, {200, 50, 200, 40}, "#7"},
         {KindTextSender, {270, 5, 130, 40}, "#9"},
     };
@@ -96,8 +96,9 @@ TEST_F(SampleDashboardTest, StartUpBuildsTheFiveSampleInstrumentsInEditMode)
     EXPECT_EQ(gauge->m_titleHeight, 0);
 
     // Every kind has its listing for the property panel.
-    for (int32_t kind : {KindAnalogGauge, KindNumericDisplay, KindTimeChart, KindMultiTimeChart,
-                         KindRemoteLabel, KindTextSender, KindPushButton, KindLed, KindFileRecorder}) {
+    for (int32_t kind :
+         {KindAnalogGauge, KindNumericDisplay, KindTimeChart, KindMultiTimeChart, KindRemoteLabel,
+          KindTextSender, KindPushButton, KindLed, KindFileRecorder}) {
         const PropertyListing *listing = PropertyEditor::listingFor(kind);
         ASSERT_NE(listing, nullptr) << kind;
         EXPECT_FALSE(listing->m_entries.empty()) << kind;
@@ -124,7 +125,7 @@ TEST_F(SampleDashboardTest, PlusButtonsCreateOneInstrumentOfTheirKindAtTheOrigin
         {KindAnalogGauge, {200, 40}},  {KindNumericDisplay, {200, 50}},
         {KindTimeChart, {300, 200}},   {KindMultiTimeChart, {300, 200}},
         {KindRemoteLabel, {200, 50}},  {KindTextSender, {200, 50}},
-        {KindPushButton, {100, 50}},       {KindLed, {50, 50}},
+        {KindPushButton, {100, 50}},   {KindLed, {50, 50}},
         {KindFileRecorder, {100, 40}},
     };
     for (std::size_t k = 0; k < std::size(kinds); ++k) {

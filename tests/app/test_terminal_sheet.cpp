@@ -17,14 +17,14 @@ class TerminalViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_terminal.clear();
-        m_terminal.setActive(true);
+        m_view.clear();
+        m_view.setActive(true);
     }
 
     void addChars(int n, char first = 'a')
     {
         for (int i = 0; i < n; ++i)
-            m_terminal.addChar(static_cast<char>(first + i % 26));
+            m_view.addChar(static_cast<char>(first + i % 26));
     }
     QStringList shownLines() const
     {
@@ -38,15 +38,15 @@ protected:
 
     TerminalSheet m_sheet{nullptr};
     RectangleShape m_statusFrame;
-    TerminalView m_terminal{&m_sheet, &m_statusFrame};
+    TerminalView m_view{&m_sheet, &m_statusFrame};
 };
 
 TEST_F(TerminalViewTest, WrapsEvery80Characters)
 {
     addChars(81);
-    EXPECT_EQ(m_terminal.line(0).size(), 80u);
-    EXPECT_EQ(m_terminal.line(1), "c"); // the 81st character: 80 % 26 = 2
-    m_terminal.flush();
+    EXPECT_EQ(m_view.line(0).size(), 80u);
+    EXPECT_EQ(m_view.line(1), "c"); // the 81st character: 80 % 26 = 2
+    m_view.flush();
     const QStringList shown = shownLines();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0].size(), 80);
@@ -56,59 +56,59 @@ TEST_F(TerminalViewTest, WrapsEvery80Characters)
 TEST_F(TerminalViewTest, RingWrapsAfter100LinesAndShowsTheNewestLineOnTop)
 {
     addChars(8000, 'a');
-    m_terminal.addChar('Z');
-    EXPECT_EQ(m_terminal.currentLine(), 0);
-    EXPECT_EQ(m_terminal.currentColumn(), 1);
-    EXPECT_EQ(m_terminal.line(0), "Z");        // started again, old content gone
-    EXPECT_EQ(m_terminal.line(1).size(), 80u); // older lines stay in the ring
-    m_terminal.flush();
+    m_view.addChar('Z');
+    EXPECT_EQ(m_view.currentLine(), 0);
+    EXPECT_EQ(m_view.currentColumn(), 1);
+    EXPECT_EQ(m_view.line(0), "Z");        // started again, old content gone
+    EXPECT_EQ(m_view.line(1).size(), 80u); // older lines stay in the ring
+    m_view.flush();
     EXPECT_EQ(shownLines(), QStringList{QStringLiteral("Z")});
 }
 
 TEST_F(TerminalViewTest, FlushOnlyWhenCharactersArrived)
 {
     addChars(3);
-    m_terminal.flush();
+    m_view.flush();
     m_sheet.m_rawView->setPlainText(QStringLiteral("unverändert"));
-    m_terminal.flush();
+    m_view.flush();
     EXPECT_EQ(m_sheet.m_rawView->toPlainText(), QStringLiteral("unverändert"));
-    m_terminal.addChar('x');
-    m_terminal.flush();
+    m_view.addChar('x');
+    m_view.flush();
     EXPECT_EQ(m_sheet.m_rawView->toPlainText(), QStringLiteral("abcx"));
 }
 
 TEST_F(TerminalViewTest, ListsTheLast51CommandsNumbered)
 {
     for (int i = 1; i <= 60; ++i)
-        m_terminal.addCommand("'#" + std::to_string(i) + "F1;'", i % 2 == 0);
+        m_view.addCommand("'#" + std::to_string(i) + "F1;'", i % 2 == 0);
     ASSERT_EQ(m_sheet.m_commandList->rowCount(), TerminalView::MaxRows);
     EXPECT_EQ(cell(0, 0), QStringLiteral("10 | '#10F1;'"));
     EXPECT_EQ(cell(0, 1), QStringLiteral("x"));
     EXPECT_EQ(cell(50, 0), QStringLiteral("60 | '#60F1;'"));
     EXPECT_EQ(cell(49, 1), QString());
-    EXPECT_EQ(m_terminal.commandCount(), 60);
+    EXPECT_EQ(m_view.commandCount(), 60);
 }
 
 TEST_F(TerminalViewTest, EmptyCommandIsNotListed)
 {
-    m_terminal.addCommand("", true);
+    m_view.addCommand("", true);
     EXPECT_EQ(m_sheet.m_commandList->rowCount(), 0);
-    EXPECT_EQ(m_terminal.commandCount(), 0);
+    EXPECT_EQ(m_view.commandCount(), 0);
 }
 
 TEST_F(TerminalViewTest, ClearEmptiesEverythingAndRestartsTheNumbering)
 {
     addChars(100);
-    m_terminal.flush();
-    m_terminal.addCommand("'#1F1;'", false);
-    m_terminal.addCommand("'#2F1;'", false);
-    m_terminal.clear();
+    m_view.flush();
+    m_view.addCommand("'#1F1;'", false);
+    m_view.addCommand("'#2F1;'", false);
+    m_view.clear();
     EXPECT_EQ(shownLines(), QStringList{QString()});
     EXPECT_EQ(m_sheet.m_commandList->rowCount(), 0);
-    EXPECT_EQ(m_terminal.currentLine(), 0);
-    EXPECT_EQ(m_terminal.currentColumn(), 0);
-    EXPECT_EQ(m_terminal.line(0), "");
-    m_terminal.addCommand("'#3F1;'", true);
+    EXPECT_EQ(m_view.currentLine(), 0);
+    EXPECT_EQ(m_view.currentColumn(), 0);
+    EXPECT_EQ(m_view.line(0), "");
+    m_view.addCommand("'#3F1;'", true);
     EXPECT_EQ(cell(0, 0), QStringLiteral("1 | '#3F1;'"));
 }
 
@@ -119,28 +119,28 @@ TEST_F(TerminalViewTest, ReceiveThreadFeedsWhileTheGuiFlushes)
     std::atomic<bool> done{false};
     std::thread receiver([&] {
         for (int i = 0; i < Chars; ++i) {
-            m_terminal.addChar('.');
+            m_view.addChar('.');
             if (i % (Chars / Commands) == 0)
-                m_terminal.addCommand("'#" + std::to_string(i / (Chars / Commands)) + "F1;'",
+                m_view.addCommand("'#" + std::to_string(i / (Chars / Commands)) + "F1;'",
                                       false);
         }
         done = true;
     });
     while (!done)
-        m_terminal.flush();
+        m_view.flush();
     receiver.join();
     QCoreApplication::processEvents();
-    m_terminal.flush();
+    m_view.flush();
 
-    EXPECT_EQ(m_terminal.commandCount(), Commands);
+    EXPECT_EQ(m_view.commandCount(), Commands);
     ASSERT_EQ(m_sheet.m_commandList->rowCount(), TerminalView::MaxRows);
     for (int row = 0; row < TerminalView::MaxRows; ++row) {
         const int n = Commands - TerminalView::MaxRows + row; // frame numbers start at 0
         EXPECT_EQ(cell(row, 0), QStringLiteral("%1 | '#%2F1;'").arg(n + 1).arg(n)) << row;
     }
     // 5000 characters: 62 full lines and 40 on line 62.
-    EXPECT_EQ(m_terminal.currentLine(), 62);
-    EXPECT_EQ(m_terminal.currentColumn(), 40);
+    EXPECT_EQ(m_view.currentLine(), 62);
+    EXPECT_EQ(m_view.currentColumn(), 40);
     EXPECT_EQ(shownLines().size(), 63);
 }
 
@@ -157,8 +157,8 @@ TEST_F(TerminalViewTest, StatusFrameShowsActiveAndConnected)
         {true, true, 0x00FF00},
     };
     for (const auto &c : cases) {
-        m_terminal.setActive(c.active);
-        m_terminal.updateStatus(c.connected);
+        m_view.setActive(c.active);
+        m_view.updateStatus(c.connected);
         EXPECT_EQ(m_statusFrame.penColor(), c.pen) << c.active << c.connected;
     }
 }

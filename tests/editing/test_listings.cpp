@@ -245,7 +245,7 @@ TEST_F(ListingsTest, HelpBoxesAndChannelRowsLookAsGiven)
         int32_t kind;
         int helpHeight;
     } helps[] = {{KindAnalogGauge, 140}, {KindNumericDisplay, 140}, {KindRemoteLabel, 100},
-                 {KindTextSender, 120},  {KindPushButton, 140},         {KindLed, 200}};
+                 {KindTextSender, 120},  {KindPushButton, 140},     {KindLed, 200}};
     for (const auto &h : helps) {
         PropertyListing &l = listing(h.kind);
         PropertyRow *help = l.m_entries[l.m_entries.size() - 2];

@@ -244,8 +244,8 @@ TEST_F(CompileStateTest, FramesShowTheCompileResultAndReturnToTheirColour)
     editOnly->m_editOnly = true;
     editOnly->setEditOnlyVisible(false);
 
-    ProtocolCore terminal;
-    compileInstruments(terminal);
+    ProtocolCore core;
+    compileInstruments(core);
     ASSERT_TRUE(ok->m_compiled);
     ASSERT_FALSE(failing->m_compiled);
 

@@ -137,13 +137,13 @@ TEST_F(LedTest, ValueFromAnotherThreadChangesTheLampOnTheGuiThread)
 // Values decoded on a receive thread reach the lamp in their order, the last one winning.
 TEST_F(LedTest, ValuesFromAReceiveThreadAreAppliedInOrder)
 {
-    ProtocolCore terminal;
+    ProtocolCore core;
     auto *led = createLed();
     led->setSource("#2");
     led->setColorCount(10);
     for (int k = 0; k <= 10; ++k)
         k == 0 ? led->setNightColor(0) : led->setLightColor(k, BgrColor(k)); // colour k is k
-    compileInstruments(terminal);
+    compileInstruments(core);
     ASSERT_TRUE(led->m_compiled);
 
     // Rising values: the colours seen on the GUI thread must never go back.
@@ -151,7 +151,7 @@ TEST_F(LedTest, ValuesFromAReceiveThreadAreAppliedInOrder)
     std::thread receiver([&] {
         for (int v = 0; v <= 10; ++v)
             for (int repeat = 0; repeat < 300; ++repeat)
-                decodeFrame(terminal, "#2F" + std::to_string(v) + ";");
+                decodeFrame(core, "#2F" + std::to_string(v) + ";");
         done = true;
     });
     std::vector<BgrColor> seen;

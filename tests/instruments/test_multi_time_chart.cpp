@@ -53,7 +53,7 @@ protected:
     QWidget m_canvas;
     ManualTickClock m_clock{1000};
     MultiTimeChart *m_chart = new MultiTimeChart(&m_canvas, SamplerSetup{&m_clock, true});
-    ProtocolCore m_terminal;
+    ProtocolCore m_core;
 
     void SetUp() override
     {
@@ -77,7 +77,7 @@ protected:
     }
     void connect()
     {
-        compileInstruments(m_terminal);
+        compileInstruments(m_core);
         m_chart->streamStart();
         m_chart->sampler().poll();
     }
@@ -131,11 +131,11 @@ TEST_F(MultiTimeChartTest, ADeviceSendingOneChannelDrawsFourParallelCurves)
     connect();
     EXPECT_TRUE(refreshList().contains(m_chart));
     EXPECT_FALSE(refreshList().contains(m_chart->curveInput(2)));
-    EXPECT_TRUE(m_terminal.m_channel[5].triggerList.contains(m_chart->curveInput(4)));
+    EXPECT_TRUE(m_core.m_channel[5].triggerList.contains(m_chart->curveInput(4)));
 
-    decodeFrame(m_terminal, "#5F1;");
+    decodeFrame(m_core, "#5F1;");
     sample(2);
-    m_terminal.refreshTick();
+    m_core.refreshTick();
     EXPECT_FALSE(m_chart->pending());
     for (int k = 0; k < 4; ++k) {
         ASSERT_EQ(m_chart->history(k).count(), 2u) << k;
@@ -150,16 +150,16 @@ TEST_F(MultiTimeChartTest, NothingIsDrawnUntilCurveOneHasAValue)
     m_chart->setCurveSource(3, "#7");
     m_chart->setCurveSource(4, "#8");
     connect();
-    decodeFrame(m_terminal, "#6F2;");
-    decodeFrame(m_terminal, "#7F3;");
-    decodeFrame(m_terminal, "#8F4;");
+    decodeFrame(m_core, "#6F2;");
+    decodeFrame(m_core, "#7F3;");
+    decodeFrame(m_core, "#8F4;");
     sample(3);
-    m_terminal.refreshTick();
+    m_core.refreshTick();
     EXPECT_EQ(m_chart->history(1).count(), 0u);
 
-    decodeFrame(m_terminal, "#5F1;");
+    decodeFrame(m_core, "#5F1;");
     sample(1);
-    m_terminal.refreshTick();
+    m_core.refreshTick();
     ASSERT_EQ(m_chart->history(1).count(), 4u);
     EXPECT_EQ(m_chart->history(0).y(0), 0.0); // curve 1 held its value before
     EXPECT_EQ(m_chart->history(0).y(3), 1.0);
@@ -172,9 +172,9 @@ TEST_F(MultiTimeChartTest, AnInactiveCurveIsHiddenButStillRecorded)
     connect();
     m_chart->setCurveActive(3, false);
     EXPECT_FALSE(m_chart->series(2)->isVisible());
-    decodeFrame(m_terminal, "#5F1;");
+    decodeFrame(m_core, "#5F1;");
     sample(4);
-    m_terminal.refreshTick();
+    m_core.refreshTick();
     EXPECT_EQ(m_chart->history(2).count(), 4u);
     m_chart->setCurveActive(3, true);
     EXPECT_TRUE(m_chart->series(2)->isVisible());
@@ -202,7 +202,7 @@ TEST_F(MultiTimeChartTest, CompileStateLooksAtAllFourInputs)
                                         << c.sources[2] << "|" << c.sources[3]);
         for (int k = 1; k <= 4; ++k)
             m_chart->setCurveSource(k, c.sources[k - 1]);
-        compileInstruments(m_terminal);
+        compileInstruments(m_core);
         m_chart->showCompileState();
         EXPECT_EQ(m_chart->m_frame->penColor(), c.frame);
         for (int k = 2; k <= 4; ++k) {
@@ -217,13 +217,13 @@ TEST_F(MultiTimeChartTest, CompileStateLooksAtAllFourInputs)
 TEST_F(MultiTimeChartTest, DeletingTheChartTakesItsInnerInstrumentsAlong)
 {
     connect();
-    decodeFrame(m_terminal, "#5F1;");
+    decodeFrame(m_core, "#5F1;");
     m_chart->streamStart(); // a real thread would be sampling now
     delete m_chart;
     m_chart = nullptr;
     EXPECT_EQ(instrumentList().count(), 0);
-    EXPECT_EQ(m_terminal.m_channel[5].triggerList.count(), 0);
-    decodeFrame(m_terminal, "#5F2;"); // reaches nothing
+    EXPECT_EQ(m_core.m_channel[5].triggerList.count(), 0);
+    decodeFrame(m_core, "#5F2;"); // reaches nothing
 }
 
 TEST_F(MultiTimeChartTest, SectionKeysInOrder)

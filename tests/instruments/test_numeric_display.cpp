@@ -144,24 +144,24 @@ TEST_F(NumericDisplayTest, DecimalsBeforeAnyValueAndResetShowZero)
 
 TEST_F(NumericDisplayTest, FrameFromTheDeviceShowsAtTheNextRefreshAndEveryPassAfter)
 {
-    ProtocolCore terminal;
+    ProtocolCore core;
     auto *d = createNumericDisplay();
     d->setSource("#5+1");
-    compileInstruments(terminal);
+    compileInstruments(core);
     ASSERT_TRUE(d->m_compiled);
 
-    decodeFrame(terminal, "#5F12,3;");
+    decodeFrame(core, "#5F12,3;");
     EXPECT_EQ(d->m_valueLabel->text(), "0"); // not before the refresh pass
-    terminal.refreshTick();
+    core.refreshTick();
     EXPECT_EQ(d->m_valueLabel->text(), "13,3");
     EXPECT_TRUE(d->pending()); // redrawn at every pass from now on
     d->setFixedDecimals(true);
     EXPECT_EQ(d->m_valueLabel->text(), "13,30");
 
     // Two values between two passes: the second is shown.
-    decodeFrame(terminal, "#5F1;");
-    decodeFrame(terminal, "#5F2;");
-    terminal.refreshTick();
+    decodeFrame(core, "#5F1;");
+    decodeFrame(core, "#5F2;");
+    core.refreshTick();
     EXPECT_EQ(d->m_valueLabel->text(), "3,00");
 }
 

@@ -20,28 +20,28 @@ constexpr BgrColor Red = 0x0000FF;
 class PushButtonTest : public KindTestOf<registerButtonSection>
 {
 protected:
-    ProtocolCore m_terminal;
+    ProtocolCore m_core;
     TestPorts m_ports;
     PushButton *m_button = nullptr;
 
     void SetUp() override
     {
         KindTestOf::SetUp();
-        m_terminal.setPorts(&m_ports);
-        setAppTerminal(&m_terminal);
+        m_core.setPorts(&m_ports);
+        setAppProtocolCore(&m_core);
         m_button = createButton();
     }
     void TearDown() override
     {
-        m_terminal.disconnectPorts();
-        setAppTerminal(nullptr);
+        m_core.disconnectPorts();
+        setAppProtocolCore(nullptr);
         KindTestOf::TearDown();
     }
 
     void compile(const char *source)
     {
         m_button->setSource(source);
-        compileInstruments(m_terminal);
+        compileInstruments(m_core);
     }
 
     // The colours of the blink bars running on the button now.
@@ -73,7 +73,7 @@ TEST_F(PushButtonTest, NewButtonSaysStart)
 TEST_F(PushButtonTest, ClickSendsOneWhenConnected)
 {
     compile("#5");
-    m_terminal.connectPorts();
+    m_core.connectPorts();
     QTest::mouseClick(m_button->m_button, Qt::LeftButton);
     EXPECT_EQ(m_ports.m_sent, (std::vector<std::string>{"#5F1;"}));
     EXPECT_EQ(blinks(), (std::vector<BgrColor>{Green}));
@@ -87,7 +87,7 @@ TEST_F(PushButtonTest, OnOffModeSendsOneOnPressAndZeroOnRelease)
 {
     compile("#05"); // the channel number without its leading zero
     m_button->setDoubleNotify(true);
-    m_terminal.connectPorts();
+    m_core.connectPorts();
     QTest::mousePress(m_button->m_button, Qt::LeftButton);
     EXPECT_EQ(m_ports.m_sent, (std::vector<std::string>{"#5F1;"}));
     QTest::mouseRelease(m_button->m_button, Qt::LeftButton); // the click in between sends nothing
@@ -116,9 +116,9 @@ TEST_F(PushButtonTest, NothingIsSentWithoutConnectionOrValidOutput)
             compile(c.source);
             m_button->setDoubleNotify(onOff);
             if (c.connected)
-                m_terminal.connectPorts();
+                m_core.connectPorts();
             else
-                m_terminal.disconnectPorts();
+                m_core.disconnectPorts();
             QTest::mouseClick(m_button->m_button, Qt::LeftButton);
             EXPECT_TRUE(m_ports.m_sent.empty()) << c.source;
             const std::vector<BgrColor> colours = blinks();

@@ -30,24 +30,24 @@ TEST_F(RemoteLabelTest, NewLabelSaysEmpty)
 
 TEST_F(RemoteLabelTest, TextFromTheDeviceShowsAtTheNextRefresh)
 {
-    ProtocolCore terminal;
+    ProtocolCore core;
     auto *label = createRemoteLabel();
     label->setSource("#5");
-    compileInstruments(terminal);
+    compileInstruments(core);
     ASSERT_TRUE(label->m_compiled);
 
-    decodeFrame(terminal, "#5SEins;");
+    decodeFrame(core, "#5SEins;");
     EXPECT_EQ(label->m_textLabel->text(), "leer");
-    terminal.refreshTick();
+    core.refreshTick();
     EXPECT_EQ(label->m_textLabel->text(), "Eins");
 
-    decodeFrame(terminal, "#5F12;"); // numbers never reach it
-    terminal.refreshTick();
+    decodeFrame(core, "#5F12;"); // numbers never reach it
+    core.refreshTick();
     EXPECT_EQ(label->m_textLabel->text(), "Eins");
 
-    decodeFrame(terminal, "#5SZwei;");
-    decodeFrame(terminal, "#5S<b>Drei</b>;");
-    terminal.refreshTick();
+    decodeFrame(core, "#5SZwei;");
+    decodeFrame(core, "#5S<b>Drei</b>;");
+    core.refreshTick();
     EXPECT_EQ(label->m_textLabel->text(), "<b>Drei</b>"); // the last one, as plain text
     EXPECT_EQ(label->m_textLabel->textFormat(), Qt::PlainText);
 
@@ -58,15 +58,15 @@ TEST_F(RemoteLabelTest, TextFromTheDeviceShowsAtTheNextRefresh)
 
 TEST_F(RemoteLabelTest, MoreThanOneChannelNeverCompiles)
 {
-    ProtocolCore terminal;
+    ProtocolCore core;
     auto *label = createRemoteLabel();
     for (const char *source : {"#5+1", "#5#6", ""}) {
         label->setSource(source);
-        compileInstruments(terminal);
+        compileInstruments(core);
         EXPECT_FALSE(label->m_compiled) << source;
-        decodeFrame(terminal, "#5SEins;");
-        decodeFrame(terminal, "#6SEins;");
-        terminal.refreshTick();
+        decodeFrame(core, "#5SEins;");
+        decodeFrame(core, "#6SEins;");
+        core.refreshTick();
         EXPECT_EQ(label->m_textLabel->text(), "leer") << source;
     }
 }

@@ -22,28 +22,28 @@ constexpr BgrColor Red = 0x0000FF;
 class TextSenderTest : public KindTestOf<registerTextSenderSection>
 {
 protected:
-    ProtocolCore m_terminal;
+    ProtocolCore m_core;
     TestPorts m_ports;
     TextSender *m_sender = nullptr;
 
     void SetUp() override
     {
         KindTestOf::SetUp();
-        m_terminal.setPorts(&m_ports);
-        setAppTerminal(&m_terminal);
+        m_core.setPorts(&m_ports);
+        setAppProtocolCore(&m_core);
         m_sender = createTextSender();
     }
     void TearDown() override
     {
-        m_terminal.disconnectPorts();
-        setAppTerminal(nullptr);
+        m_core.disconnectPorts();
+        setAppProtocolCore(nullptr);
         KindTestOf::TearDown();
     }
 
     void compile(const char *source)
     {
         m_sender->setSource(source);
-        compileInstruments(m_terminal);
+        compileInstruments(m_core);
     }
 
     // The colour of the newest blink bar on the sender.
@@ -79,7 +79,7 @@ TEST_F(TextSenderTest, NewSenderHasAnEditBoxAndASquareSendButton)
 TEST_F(TextSenderTest, ButtonAndEnterSendTheTextAsTyped)
 {
     compile("#5");
-    m_terminal.connectPorts();
+    m_core.connectPorts();
     QTest::keyClicks(m_sender->m_edit, "Test12");
     QTest::mouseClick(m_sender->m_sendButton, Qt::LeftButton);
     EXPECT_EQ(lastBlink(), Green);
@@ -97,7 +97,7 @@ TEST_F(TextSenderTest, ButtonAndEnterSendTheTextAsTyped)
 TEST_F(TextSenderTest, EnterIsSwallowed)
 {
     compile("#5");
-    m_terminal.connectPorts();
+    m_core.connectPorts();
     QSignalSpy returnPressed(m_sender->m_edit, &QLineEdit::returnPressed);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
     QCoreApplication::sendEvent(m_sender->m_edit, &enter);
@@ -111,7 +111,7 @@ TEST_F(TextSenderTest, NothingIsSentWithoutConnectionOrValidOutput)
     compile("#5");
     m_sender->sendText();
     EXPECT_EQ(lastBlink(), Yellow);
-    m_terminal.connectPorts();
+    m_core.connectPorts();
     for (const char *source : {"", "#5+1", "9", "#1000"}) {
         compile(source);
         m_sender->sendText();

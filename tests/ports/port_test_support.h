@@ -107,12 +107,12 @@ class PortFixture : public ::testing::Test
 protected:
     PortFixture()
     {
-        Port::setContext(PortContext{&m_terminal, &m_echo});
-        m_terminal.setPorts(&portList());
+        Port::setContext(PortContext{&m_core, &m_echo});
+        m_core.setPorts(&portList());
     }
     ~PortFixture() override
     {
-        m_terminal.disconnectPorts();
+        m_core.disconnectPorts();
         Port::removeAll();
         Port::setContext(PortContext{});
     }
@@ -121,14 +121,14 @@ protected:
     RecordingInstrument &instrument(std::string_view source)
     {
         m_instruments.push_back(std::make_unique<RecordingInstrument>(1, source));
-        compileInstruments(m_terminal);
+        compileInstruments(m_core);
         return *m_instruments.back();
     }
 
     // A copy of the values the instrument received so far, taken under the decode lock.
     std::vector<double> valuesOf(const RecordingInstrument &e)
     {
-        DecodeGuard guard(m_terminal, this);
+        DecodeGuard guard(m_core, this);
         return e.m_values;
     }
 
@@ -137,7 +137,7 @@ protected:
         return waitFor([&] { return valuesOf(e).size() >= n; });
     }
 
-    ProtocolCore m_terminal;
+    ProtocolCore m_core;
     EchoRecorder m_echo;
     std::vector<std::unique_ptr<RecordingInstrument>> m_instruments;
 };

@@ -85,13 +85,13 @@ TEST_F(PortListTest, OperationsRunInListOrder)
 
 TEST_F(PortListTest, AnEmptyListConnects)
 {
-    ProtocolCore terminal;
-    terminal.setPorts(&portList());
-    terminal.connectPorts();
-    EXPECT_TRUE(terminal.m_connected);
-    terminal.send("#1F1;");
-    terminal.disconnectPorts();
-    EXPECT_FALSE(terminal.m_connected);
+    ProtocolCore core;
+    core.setPorts(&portList());
+    core.connectPorts();
+    EXPECT_TRUE(core.m_connected);
+    core.send("#1F1;");
+    core.disconnectPorts();
+    EXPECT_FALSE(core.m_connected);
 }
 
 TEST_F(PortListTest, SetTerminalPortPicksOnePosition)
@@ -186,10 +186,10 @@ TEST(PortDefaults, AreThoseOfANewPort)
 // Destroying a connected port stops its thread first; the others keep receiving.
 TEST_F(PortListTest, RemovingAConnectedPortLeavesTheOthersRunning)
 {
-    ProtocolCore terminal;
-    Port::setContext(PortContext{&terminal, nullptr});
+    ProtocolCore core;
+    Port::setContext(PortContext{&core, nullptr});
     RecordingInstrument one(1, "#1");
-    compileInstruments(terminal);
+    compileInstruments(core);
 
     UdpPort *ports[2];
     for (UdpPort *&p : ports) {
@@ -206,7 +206,7 @@ TEST_F(PortListTest, RemovingAConnectedPortLeavesTheOthersRunning)
     DeviceSocket device;
     device.writeDatagram("#1F7;", 5, QHostAddress::LocalHost, second);
     EXPECT_TRUE(waitFor([&] {
-        DecodeGuard guard(terminal, this);
+        DecodeGuard guard(core, this);
         return one.m_values.size() == 1;
     }));
     Port::removeAll();

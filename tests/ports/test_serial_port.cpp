@@ -222,8 +222,8 @@ TEST_F(SerialPortTest, ConnectAllFailsForAMissingDevice)
             EXPECT_EQ(static_cast<SerialPort *>(p)->m_thread, nullptr);
         }
         // The protocol core shows "Getrennt".
-        m_terminal.connectPorts();
-        EXPECT_FALSE(m_terminal.m_connected);
+        m_core.connectPorts();
+        EXPECT_FALSE(m_core.m_connected);
         Port::removeAll();
     }
 }
@@ -250,12 +250,12 @@ TEST_F(SerialPortTest, PeerClosingEndsTheConnection)
     Pty pty;
     SerialPort *port = SerialPort::factory();
     port->setPortName(pty.path());
-    m_terminal.connectPorts();
-    ASSERT_TRUE(m_terminal.m_connected);
+    m_core.connectPorts();
+    ASSERT_TRUE(m_core.m_connected);
     EXPECT_FALSE(Port::anyConnectionLost());
 
     pty.closeMaster();
-    EXPECT_TRUE(waitFor([&] { return !m_terminal.m_connected; }));
+    EXPECT_TRUE(waitFor([&] { return !m_core.m_connected; }));
     EXPECT_FALSE(port->m_connected);
     EXPECT_EQ(port->m_thread, nullptr);
 }

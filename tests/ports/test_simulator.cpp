@@ -16,7 +16,7 @@ protected:
     ~SimulatorTest() override
     {
         // Closing the ports first keeps the simulator's peer from going away under them.
-        m_terminal.disconnectPorts();
+        m_core.disconnectPorts();
         m_sim.terminate();
         m_sim.waitForFinished(10000);
     }
@@ -63,12 +63,12 @@ TEST_F(SimulatorTest, OverAPseudoTerminal)
 
     SerialPort *port = SerialPort::factory();
     port->setPortName(first.substr(5));
-    m_terminal.connectPorts();
-    ASSERT_TRUE(m_terminal.m_connected);
+    m_core.connectPorts();
+    ASSERT_TRUE(m_core.m_connected);
     ASSERT_TRUE(waitForValues(e, 1));
     EXPECT_EQ(valuesOf(e).back(), 25);
 
-    m_terminal.send("#13F1;");
+    m_core.send("#13F1;");
     EXPECT_TRUE(waitForOutput("<- #13F1;"));
 }
 
@@ -80,8 +80,8 @@ TEST_F(SimulatorTest, OverUdp)
     port->setLocalPort("0");
     port->setClientIp("127.0.0.1");
     port->setClientPort("0");
-    m_terminal.connectPorts();
-    ASSERT_TRUE(m_terminal.m_connected);
+    m_core.connectPorts();
+    ASSERT_TRUE(m_core.m_connected);
 
     const std::string first =
         startSim({"--udp", "--bind", "127.0.0.1:0", "--remote",
@@ -98,7 +98,7 @@ TEST_F(SimulatorTest, OverUdp)
     EXPECT_GT(values[9], values[0]);
 
     port->setClientPort(m.captured(1).toStdString());
-    m_terminal.send("#9SHallo;");
+    m_core.send("#9SHallo;");
     EXPECT_TRUE(waitForOutput("<- #9SHallo;"));
 }
 

@@ -206,13 +206,13 @@ TEST_F(UdpPortTest, TerminalSendsReachEveryPort)
 {
     UdpPort &a = openPort();
     openPort();
-    m_terminal.connectPorts();
-    ASSERT_TRUE(m_terminal.m_connected);
+    m_core.connectPorts();
+    ASSERT_TRUE(m_core.m_connected);
     EXPECT_NE(a.boundPort(), 0);
-    m_terminal.send("#13F1;");
+    m_core.send("#13F1;");
     EXPECT_EQ(receive(), "#13F1;");
     EXPECT_EQ(receive(), "#13F1;");
-    m_terminal.disconnectPorts();
+    m_core.disconnectPorts();
     EXPECT_EQ(a.boundPort(), 0);
 }
 
