@@ -18,6 +18,31 @@ PortContext &portContext()
     return context;
 }
 
+// The forwarding targets. The count lets the receive threads skip the lock while nobody
+// forwards, which is the usual case.
+struct ForwardTargets
+{
+    std::mutex mutex;
+    std::vector<FrameForwardTarget *> targets; // guarded by mutex
+    std::atomic<int> count{0};
+};
+
+ForwardTargets &forwardTargets()
+{
+    static ForwardTargets targets;
+    return targets;
+}
+
+void forwardToTargets(std::string_view frame)
+{
+    ForwardTargets &f = forwardTargets();
+    if (f.count.load(std::memory_order_acquire) == 0)
+        return;
+    std::lock_guard lock(f.mutex);
+    for (FrameForwardTarget *t : f.targets)
+        t->forwardFrame(frame);
+}
+
 } // namespace
 
 std::function<std::unique_ptr<PortTileInterface>(Port &)> Port::boxFactory;
@@ -124,6 +149,23 @@ void Port::removeAll()
         afterRemoveAll();
 }
 
+void addForwardTarget(FrameForwardTarget *target)
+{
+    ForwardTargets &f = forwardTargets();
+    std::lock_guard lock(f.mutex);
+    if (std::find(f.targets.begin(), f.targets.end(), target) == f.targets.end())
+        f.targets.push_back(target);
+    f.count.store(int(f.targets.size()), std::memory_order_release);
+}
+
+void removeForwardTarget(FrameForwardTarget *target)
+{
+    ForwardTargets &f = forwardTargets();
+    std::lock_guard lock(f.mutex);
+    f.targets.erase(std::remove(f.targets.begin(), f.targets.end(), target), f.targets.end());
+    f.count.store(int(f.targets.size()), std::memory_order_release);
+}
+
 PortList &portList()
 {
     static PortList list;
@@ -135,6 +177,7 @@ PortList &portList()
 PortThread::PortThread(Port &port, const PortContext &context) : m_port(port), m_context(context)
 {
     m_quoted.reserve(MaxFrameBytes + 2);
+    m_packetFrame.reserve(MaxFrameBytes);
 }
 
 PortThread::~PortThread()
@@ -225,6 +268,9 @@ void PortThread::run()
 
 void PortThread::deliver(std::string_view frame)
 {
+    // Handed on first, so that whoever sees the frame decoded knows it was handed on too.
+    if (m_forwardsFrames)
+        forwardToTargets(frame);
     bool forwarded = false;
     if (ProtocolCore *t = m_context.core) {
         DecodeGuard guard(*t, this);
@@ -236,4 +282,28 @@ void PortThread::deliver(std::string_view frame)
         m_quoted.push_back('\'');
         m_context.echo->addCommand(m_quoted, forwarded);
     }
+}
+
+void PortThread::scanPacket(const char *data, std::size_t size)
+{
+    bool inFrame = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = mapControl(data[i]);
+        echo(c);
+        if (!inFrame) {
+            if (c == '#') {
+                m_packetFrame.assign(1, c);
+                inFrame = true;
+            }
+            continue;
+        }
+        // Only the first 255 characters of a frame count; the rest up to ";" is skipped.
+        if (m_packetFrame.size() < MaxFrameBytes)
+            m_packetFrame.push_back(c);
+        if (c == ';') {
+            inFrame = false;
+            deliver(m_packetFrame);
+        }
+    }
+    echo('\\');
 }

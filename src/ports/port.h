@@ -165,8 +165,17 @@ protected:
         if (m_context.echo && feeds())
             m_context.echo->addChar(c);
     }
-    // Decodes one frame under the decode lock and echoes it as a command.
+    // Decodes one frame under the decode lock and echoes it as a command; hands it on to the
+    // forwarding targets if this port's frames are forwarded.
     void deliver(std::string_view frame);
+    // Takes the frames out of one self-contained packet (a datagram, a broker message) and
+    // delivers them. A frame must lie within the packet: an open frame is dropped at its end.
+    // Every character is echoed once; a backslash marks the end of the packet.
+    void scanPacket(const char *data, std::size_t size);
+
+    // False for a port whose received frames must not be forwarded (the forwarding port
+    // itself, so that frames never go round in circles). Set before the thread starts.
+    bool m_forwardsFrames = true;
 
 private:
     enum class Phase { Idle, Opening, Open, Failed, Receiving };
@@ -180,7 +189,24 @@ private:
     bool m_finished = false;              // guarded by mutex_; run() has done its work
     std::vector<OutgoingText> m_outgoing; // guarded by mutex_
     std::string m_quoted;                 // receive thread only
+    std::string m_packetFrame;            // receive thread only
 };
+
+// A receiver of the frames that ports take in, such as a broker port that publishes them for
+// other panels.
+//
+// Threads: forwardFrame runs on the receive thread that took the frame in, under the forwarding
+// lock; it must only hand the frame over (never wait for another thread). A target that is
+// removed is never called afterwards, so it may be destroyed once removeForwardTarget returned.
+class FrameForwardTarget
+{
+public:
+    virtual ~FrameForwardTarget() = default;
+    virtual void forwardFrame(std::string_view frame) = 0;
+};
+
+void addForwardTarget(FrameForwardTarget *target);
+void removeForwardTarget(FrameForwardTarget *target);
 
 // Maps a received byte as the terminal view and the decoder see it: control characters become
 // blanks.

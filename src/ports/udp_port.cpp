@@ -46,7 +46,6 @@ bool resolve(const std::string &ip, const std::string &port, QHostAddress &addre
 UdpThread::UdpThread(UdpPort &port, const UdpSettings &settings, const PortContext &context)
     : PortThread(port, context), m_settings(settings)
 {
-    m_frame.reserve(MaxFrameBytes);
 }
 
 UdpThread::~UdpThread()
@@ -154,7 +153,7 @@ int UdpThread::receiveBatch(int timeoutMs)
     }
     const int n = ::recvmmsg(fd, m_messages.data(), BatchSize, MSG_DONTWAIT, nullptr);
     for (int k = 0; k < n; ++k)
-        scan(m_buffer.data() + std::size_t(k) * MaxDatagramBytes, qint64(m_messages[k].msg_len));
+        scanPacket(m_buffer.data() + std::size_t(k) * MaxDatagramBytes, m_messages[k].msg_len);
     return n;
 }
 #else
@@ -166,36 +165,10 @@ int UdpThread::receiveBatch(int timeoutMs)
     const qint64 n = m_socket->readDatagram(m_buffer.data(), MaxDatagramBytes);
     if (n < 0)
         return 0;
-    scan(m_buffer.data(), n);
+    scanPacket(m_buffer.data(), std::size_t(n));
     return 1;
 }
 #endif
-
-void UdpThread::scan(const char *data, qint64 size)
-{
-    // A frame must lie within one datagram: an open frame is dropped at the datagram's end.
-    bool inFrame = false;
-    for (qint64 i = 0; i < size; ++i) {
-        const char c = mapControl(data[i]);
-        echo(c);
-        if (!inFrame) {
-            if (c == '#') {
-                m_frame.assign(1, c);
-                inFrame = true;
-            }
-            continue;
-        }
-        // Only the first 255 characters of a frame count; the rest up to ";" is skipped.
-        if (m_frame.size() < MaxFrameBytes)
-            m_frame.push_back(c);
-        if (c == ';') {
-            inFrame = false;
-            deliver(m_frame);
-        }
-    }
-    // Marks the end of a datagram in the terminal view.
-    echo('\\');
-}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -61,7 +61,6 @@ private:
     // Receives and scans what is there, waiting up to timeoutMs for the first datagram; returns
     // the number of datagrams.
     int receiveBatch(int timeoutMs);
-    void scan(const char *data, qint64 size);
     void sendDatagram(const OutgoingText &o);
 
     UdpSettings m_settings;
@@ -74,7 +73,6 @@ private:
     std::vector<iovec> m_iovecs;
     std::vector<mmsghdr> m_messages;
 #endif
-    std::string m_frame;
 };
 
 // A UDP port. Defaults: own address "192.168.2.8" port "15005", remote station "192.168.2.7"
