@@ -1,5 +1,6 @@
 #include "ports/port_sections.h"
 
+#include "ports/mqtt_port.h"
 #include "ports/serial_port.h"
 #include "ports/udp_port.h"
 #include "project/project_file.h"
@@ -20,6 +21,23 @@ void registerPortSections(SectionRegistry &sets)
     udp.addString<UdpPort>("clientIp", &UdpPort::getClientIp, &UdpPort::setClientIp);
     udp.addString<UdpPort>("clientPort", &UdpPort::getClientPort, &UdpPort::setClientPort);
     UdpPort::fileSection = &udp;
+
+    // The password is no entry: a project file never holds a secret.
+    SectionDefinition &mqtt = sets.createSet("QXMQTTPORT", [] { return MqttPort::factory(); });
+    mqtt.addString<MqttPort>("host", &MqttPort::getHost, &MqttPort::setHost);
+    mqtt.addInteger<MqttPort>("port", &MqttPort::getBrokerPort, &MqttPort::setBrokerPort);
+    mqtt.addString<MqttPort>("clientId", &MqttPort::getClientId, &MqttPort::setClientId);
+    mqtt.addString<MqttPort>("subscribeTopic", &MqttPort::getSubscribeTopic,
+                             &MqttPort::setSubscribeTopic);
+    mqtt.addString<MqttPort>("publishTopic", &MqttPort::getPublishTopic,
+                             &MqttPort::setPublishTopic);
+    mqtt.addInteger<MqttPort>("qos", &MqttPort::getQos, &MqttPort::setQos);
+    mqtt.addInteger<MqttPort>("keepAlive", &MqttPort::getKeepAlive, &MqttPort::setKeepAlive);
+    mqtt.addString<MqttPort>("user", &MqttPort::getUserName, &MqttPort::setUserName);
+    mqtt.addBool<MqttPort>("tls", &MqttPort::getTls, &MqttPort::setTls);
+    mqtt.addString<MqttPort>("caFile", &MqttPort::getCaFile, &MqttPort::setCaFile);
+    mqtt.addBool<MqttPort>("forward", &MqttPort::getForwarding, &MqttPort::setForwarding);
+    MqttPort::fileSection = &mqtt;
 }
 
 std::vector<ObjectSection> portFileSections()

@@ -1,0 +1,491 @@
+#include "ports/mqtt_port.h"
+
+#include <QRandomGenerator>
+
+#include <mosquitto.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/trace.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void initLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+QString quoted(const std::string &s)
+{
+    return QStringLiteral("\u201E%1\u201C").arg(QString::fromUtf8(s.data(), qsizetype(s.size())));
+}
+
+// Why a call of the library failed, in German; errno is read at once, so call this right after.
+QString failureText(int rc)
+{
+    if (rc == MOSQ_ERR_ERRNO) {
+        switch (errno) {
+        case ECONNREFUSED:
+            return QStringLiteral("Broker nicht erreichbar: Verbindung abgewiesen");
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+            return QStringLiteral("Broker nicht erreichbar: kein Weg zum Rechner");
+        case ETIMEDOUT:
+            return QStringLiteral("Broker antwortet nicht");
+        case ECONNRESET:
+        case EPIPE:
+            return QStringLiteral("Verbindung zum Broker unterbrochen");
+        default:
+            return QStringLiteral("Broker nicht erreichbar (%1)")
+                .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+    switch (rc) {
+    case MOSQ_ERR_CONN_LOST:
+    case MOSQ_ERR_NO_CONN:
+        return QStringLiteral("Verbindung zum Broker unterbrochen");
+    case MOSQ_ERR_KEEPALIVE:
+        return QStringLiteral("Broker antwortet nicht mehr");
+    case MOSQ_ERR_EAI:
+    case MOSQ_ERR_UNKNOWN:
+        return QStringLiteral("Name des Brokers nicht auflösbar");
+    case MOSQ_ERR_TLS:
+    case MOSQ_ERR_TLS_HANDSHAKE:
+        return QStringLiteral("TLS-Verbindung zum Broker fehlgeschlagen");
+    case MOSQ_ERR_CONN_REFUSED:
+    case MOSQ_ERR_AUTH:
+    case MOSQ_ERR_NOT_SUPPORTED:
+        return QStringLiteral("Anmeldung am Broker abgewiesen");
+    default:
+        return QStringLiteral("Fehler der Broker-Verbindung (%1)")
+            .arg(QString::fromUtf8(mosquitto_strerror(rc)));
+    }
+}
+
+// The broker's answer to the login (MQTT 3.1.1 return codes).
+QString refusalText(int code)
+{
+    switch (code) {
+    case 1:
+        return QStringLiteral("Broker lehnt die Protokollversion ab");
+    case 2:
+        return QStringLiteral("Broker lehnt die Client-ID ab");
+    case 3:
+        return QStringLiteral("Broker nimmt keine Verbindungen an");
+    case 4:
+        return QStringLiteral("Anmeldung abgewiesen: Benutzername oder Passwort falsch");
+    case 5:
+        return QStringLiteral("Anmeldung abgewiesen: nicht berechtigt");
+    default:
+        return QStringLiteral("Anmeldung abgewiesen (Code %1)").arg(code);
+    }
+}
+
+} // namespace
+
+std::string randomClientId()
+{
+    return "pultaro-" + QString::number(QRandomGenerator::system()->generate(), 16)
+                            .rightJustified(8, u'0')
+                            .toStdString();
+}
+
+MqttThread::MqttThread(MqttPort &port, const MqttSettings &settings, const PortContext &context)
+    : PortThread(port, context), m_settings(settings)
+{
+    // Frames that came from a broker are never sent to one again.
+    m_forwardsFrames = false;
+}
+
+MqttThread::~MqttThread()
+{
+    stop();
+}
+
+void MqttThread::forwardFrame(std::string_view frame)
+{
+    post(OutgoingText{std::string(frame), {}, {}});
+}
+
+BrokerLink MqttThread::link(QString *reason) const
+{
+    std::lock_guard lock(m_stateMutex);
+    if (reason)
+        *reason = m_reason;
+    return m_link;
+}
+
+QString MqttThread::openFailure() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_openFailure;
+}
+
+void MqttThread::setLink(BrokerLink link, const QString &reason)
+{
+    m_ownLink = link;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_link = link;
+        m_reason = reason;
+    }
+    m_linkChanges.fetch_add(1, std::memory_order_acq_rel);
+    PTRACE << "MQTT:" << int(link) << reason;
+}
+
+bool MqttThread::openIo()
+{
+    initLibrary();
+    const auto refuse = [this](const QString &reason) {
+        std::lock_guard lock(m_stateMutex);
+        m_openFailure = reason;
+        return false;
+    };
+    const MqttSettings &s = m_settings;
+    if (s.host.empty())
+        return refuse(QStringLiteral("Kein Broker angegeben"));
+    if (s.port < 1 || s.port > 65535)
+        return refuse(QStringLiteral("Ungültige Portnummer des Brokers: %1").arg(s.port));
+    if (s.subscribeTopic.empty() ||
+        mosquitto_sub_topic_check(s.subscribeTopic.c_str()) != MOSQ_ERR_SUCCESS)
+        return refuse(QStringLiteral("Ungültiges Empfangsthema ") + quoted(s.subscribeTopic));
+    if (s.publishTopic.empty() ||
+        mosquitto_pub_topic_check(s.publishTopic.c_str()) != MOSQ_ERR_SUCCESS)
+        return refuse(QStringLiteral("Ungültiges Sendethema ") + quoted(s.publishTopic));
+
+    m_client = mosquitto_new(s.clientId.c_str(), true, this);
+    if (!m_client)
+        return refuse(QStringLiteral("MQTT-Client kann nicht angelegt werden"));
+    mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    if (!s.userName.empty())
+        mosquitto_username_pw_set(m_client, s.userName.c_str(),
+                                  s.password.empty() ? nullptr : s.password.c_str());
+    if (s.tls) {
+        // Without a CA file the system's certificates decide.
+        const int rc =
+            s.caFile.empty()
+                ? mosquitto_tls_set(m_client, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr)
+                : mosquitto_tls_set(m_client, s.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS)
+            return refuse(s.caFile.empty()
+                              ? QStringLiteral("TLS kann nicht eingerichtet werden")
+                              : QStringLiteral("CA-Datei nicht lesbar: ") + quoted(s.caFile));
+    }
+    mosquitto_connect_callback_set(m_client, &MqttThread::onConnect);
+    mosquitto_disconnect_callback_set(m_client, &MqttThread::onDisconnect);
+    mosquitto_message_callback_set(m_client, &MqttThread::onMessage);
+    PTRACE << "MQTT:Client angelegt";
+    return true;
+}
+
+void MqttThread::closeIo()
+{
+    if (!m_client)
+        return;
+    if (m_ownLink == BrokerLink::Up)
+        mosquitto_disconnect(m_client);
+    mosquitto_destroy(m_client);
+    m_client = nullptr;
+}
+
+void MqttThread::receiveLoop()
+{
+    if (m_settings.forwarding)
+        addForwardTarget(this);
+    m_attemptStart = Clock::now();
+    startAttempt();
+    while (!terminating()) {
+        publishPending();
+        if (m_socketOpen) {
+            const int rc = mosquitto_loop(m_client, ReadTimeoutMs, 1);
+            // A callback may have handled the failure already.
+            if (rc != MOSQ_ERR_SUCCESS && m_socketOpen)
+                attemptFailed(failureText(rc));
+        } else if (m_ownLink != BrokerLink::Failed && Clock::now() >= m_nextAttempt) {
+            startAttempt();
+        } else {
+            msleep(ReadTimeoutMs);
+        }
+        if (!m_everUp && m_ownLink == BrokerLink::Connecting &&
+            Clock::now() - m_attemptStart > FirstConnectTimeout) {
+            m_socketOpen = false;
+            setLink(BrokerLink::Failed, QStringLiteral("Broker antwortet nicht"));
+        }
+    }
+    // No frame is handed to this thread once it stops taking them.
+    removeForwardTarget(this);
+}
+
+void MqttThread::startAttempt()
+{
+    // Never waits for the broker: the socket connects while the loop runs.
+    const int rc = m_everUp ? mosquitto_reconnect_async(m_client)
+                            : mosquitto_connect_async(m_client, m_settings.host.c_str(),
+                                                      m_settings.port, m_settings.keepAlive);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        attemptFailed(failureText(rc));
+        return;
+    }
+    m_socketOpen = true;
+}
+
+void MqttThread::attemptFailed(const QString &reason)
+{
+    m_socketOpen = false;
+    if (!m_everUp) {
+        // The first attempt decides whether the port opened at all.
+        setLink(BrokerLink::Failed, reason);
+        return;
+    }
+    setLink(BrokerLink::Retrying, reason);
+    m_nextAttempt = Clock::now() + m_retryDelay;
+    m_retryDelay = std::min(m_retryDelay * 2, LastRetryDelay);
+}
+
+void MqttThread::publishPending()
+{
+    if (!takeOutgoing(m_outgoing))
+        return;
+    if (m_ownLink != BrokerLink::Up) {
+        PTRACE << "MQTT: nicht verbunden, nicht gesendet:" << m_outgoing.size();
+        return;
+    }
+    for (const OutgoingText &o : m_outgoing) {
+        const int rc = mosquitto_publish(m_client, nullptr, m_settings.publishTopic.c_str(),
+                                         int(o.text.size()), o.text.data(), m_settings.qos, false);
+        if (rc != MOSQ_ERR_SUCCESS)
+            PTRACE << "MQTT:Senden fehlgeschlagen;" << mosquitto_strerror(rc);
+    }
+    PTRACE << "TMQTTThread.Send";
+}
+
+void MqttThread::onConnect(mosquitto *client, void *self, int rc)
+{
+    auto *t = static_cast<MqttThread *>(self);
+    if (rc != 0) {
+        t->attemptFailed(refusalText(rc));
+        return;
+    }
+    const int sub = mosquitto_subscribe(client, nullptr, t->m_settings.subscribeTopic.c_str(),
+                                        t->m_settings.qos);
+    if (sub != MOSQ_ERR_SUCCESS) {
+        t->attemptFailed(failureText(sub));
+        return;
+    }
+    t->m_everUp = true;
+    t->m_retryDelay = FirstRetryDelay;
+    t->setLink(BrokerLink::Up, {});
+}
+
+void MqttThread::onDisconnect(mosquitto *, void *self, int rc)
+{
+    auto *t = static_cast<MqttThread *>(self);
+    // rc 0: our own disconnect.
+    if (rc != 0 && t->m_socketOpen)
+        t->attemptFailed(QStringLiteral("Verbindung zum Broker unterbrochen"));
+}
+
+void MqttThread::onMessage(mosquitto *, void *self, const mosquitto_message *message)
+{
+    auto *t = static_cast<MqttThread *>(self);
+    if (message->payloadlen > 0)
+        t->scanPacket(static_cast<const char *>(message->payload),
+                      std::size_t(message->payloadlen));
+    else
+        t->scanPacket("", 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SectionDefinition *MqttPort::fileSection = nullptr;
+
+MqttPort::MqttPort()
+{
+    m_fileSet = fileSection;
+    createBox();
+}
+
+MqttPort::~MqttPort()
+{
+    disconnect();
+    m_box.reset();
+}
+
+MqttPort *MqttPort::factory()
+{
+    return new MqttPort();
+}
+
+MqttSettings MqttPort::settings() const
+{
+    MqttSettings s;
+    s.host = m_host;
+    s.port = m_brokerPort;
+    s.clientId = m_clientId.empty() ? randomClientId() : m_clientId;
+    s.subscribeTopic = m_subscribeTopic;
+    s.publishTopic = m_publishTopic;
+    s.qos = m_qos;
+    s.keepAlive = m_keepAlive;
+    s.userName = m_userName;
+    s.password = m_password;
+    if (s.password.empty())
+        if (const char *fromEnvironment = std::getenv(PasswordVariable))
+            s.password = fromEnvironment;
+    s.tls = m_tls;
+    s.caFile = m_caFile;
+    s.forwarding = m_forwarding;
+    return s;
+}
+
+void MqttPort::connect()
+{
+    if (m_connected) {
+        PTRACE << "MQTT: Verbindung ist bereits vorhanden";
+        return;
+    }
+    disconnect();
+    m_stateText.clear();
+    m_problem = false;
+    m_thread = std::make_unique<MqttThread>(*this, settings(), context());
+    m_connected = m_thread->openLine();
+    m_seenLinkChanges = -1;
+    if (m_connected)
+        updateState();
+    else
+        reportFailure(m_thread->openFailure());
+}
+
+void MqttPort::disconnect()
+{
+    if (!m_thread)
+        return;
+    // Why the port did not open stays on the tile until the next connect; the state of a
+    // connection that worked goes with it.
+    const bool failed = !m_connected || m_thread->link() == BrokerLink::Failed;
+    m_connected = false;
+    m_thread->stop();
+    m_thread.reset();
+    if (!failed) {
+        m_stateText.clear();
+        m_problem = false;
+    }
+    updateBoxText();
+}
+
+void MqttPort::startReceiving()
+{
+    if (m_thread && m_connected)
+        m_thread->releaseThread();
+}
+
+bool MqttPort::connectionLost()
+{
+    if (!m_thread || !m_connected)
+        return false;
+    updateState();
+    return m_thread->link() == BrokerLink::Failed;
+}
+
+void MqttPort::send(std::string_view text)
+{
+    PTRACE << "TMQTTPort.Send";
+    if (m_connected && m_thread)
+        m_thread->post(OutgoingText{std::string(text), {}, {}});
+}
+
+void MqttPort::updateState()
+{
+    if (!m_thread)
+        return;
+    const int changes = m_thread->linkChanges();
+    if (changes == m_seenLinkChanges)
+        return;
+    m_seenLinkChanges = changes;
+    m_problem = false;
+    QString reason;
+    switch (m_thread->link(&reason)) {
+    case BrokerLink::Connecting:
+        m_stateText = QStringLiteral("Verbinde mit dem Broker \u2026");
+        break;
+    case BrokerLink::Up:
+        m_stateText = QStringLiteral("Verbunden mit dem Broker");
+        break;
+    case BrokerLink::Retrying:
+        reportFailure(reason + QStringLiteral(" \u2013 neuer Versuch \u2026"));
+        return;
+    case BrokerLink::Failed:
+        reportFailure(reason);
+        return;
+    }
+    updateBoxText();
+}
+
+void MqttPort::reportFailure(const QString &reason)
+{
+    m_stateText = reason;
+    m_problem = true;
+    PTRACE << "MQTT:" << reason;
+    updateBoxText();
+}
+
+void MqttPort::setHost(std::string_view s)
+{
+    m_host.assign(s);
+    updateBoxText();
+}
+
+void MqttPort::setBrokerPort(int32_t v)
+{
+    m_brokerPort = v;
+    updateBoxText();
+}
+
+void MqttPort::setClientId(std::string_view s)
+{
+    m_clientId.assign(s);
+}
+
+void MqttPort::setSubscribeTopic(std::string_view s)
+{
+    m_subscribeTopic.assign(s);
+    updateBoxText();
+}
+
+void MqttPort::setPublishTopic(std::string_view s)
+{
+    m_publishTopic.assign(s);
+}
+
+void MqttPort::setQos(int32_t v)
+{
+    if (v == 0 || v == 1)
+        m_qos = v;
+}
+
+void MqttPort::setKeepAlive(int32_t v)
+{
+    if (v >= 5 && v <= 65535)
+        m_keepAlive = v;
+}
+
+void MqttPort::setUserName(std::string_view s)
+{
+    m_userName.assign(s);
+}
+
+void MqttPort::setTls(bool v)
+{
+    m_tls = v;
+    updateBoxText();
+}
+
+void MqttPort::setCaFile(std::string_view s)
+{
+    m_caFile.assign(s);
+}

@@ -1,0 +1,200 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ports/port.h"
+
+struct mosquitto;
+struct mosquitto_message;
+class MqttPort;
+
+// The settings a broker connection is made with; copied when connecting, so that a change on
+// the interface sheet takes effect at the next connection. The password is never saved.
+struct MqttSettings
+{
+    std::string host;
+    int32_t port = 1883;
+    std::string clientId;
+    std::string subscribeTopic;
+    std::string publishTopic;
+    int32_t qos = 0;
+    int32_t keepAlive = 60;
+    std::string userName;
+    std::string password;
+    bool tls = false;
+    std::string caFile;
+    bool forwarding = false;
+};
+
+// Where a broker connection stands, as the GUI thread sees it.
+enum class BrokerLink {
+    Connecting, // the first attempt is under way
+    Up,         // connected and subscribed
+    Retrying,   // was up, dropped; reconnecting by itself
+    Failed,     // the first attempt failed: the port counts as not opened
+};
+
+// The receive thread of a broker port: runs libmosquitto's network loop, subscribes, takes the
+// frames out of every message like out of a datagram and publishes every handed-over text.
+//
+// Threads: the mosquitto client is created, used and destroyed on this thread only (the
+// library's own thread is not used), so its callbacks arrive here too. The link state and its
+// reason are written here and read by the GUI thread under m_stateMutex. forwardFrame runs on
+// other ports' receive threads and only queues the frame.
+class MqttThread : public PortThread, public FrameForwardTarget
+{
+public:
+    MqttThread(MqttPort &port, const MqttSettings &settings, const PortContext &context);
+    ~MqttThread() override;
+
+    // A frame another port took in: published like a send.
+    void forwardFrame(std::string_view frame) override;
+
+    // The link state with its German reason (empty while up); any thread.
+    BrokerLink link(QString *reason = nullptr) const;
+    // Why openIo refused the settings; read after openLine returned false.
+    QString openFailure() const;
+    // Counts every change of the link state, so the GUI can tell that something happened.
+    int linkChanges() const { return m_linkChanges.load(std::memory_order_acquire); }
+
+    // The first attempt that neither succeeds nor fails within this time counts as failed.
+    static constexpr std::chrono::seconds FirstConnectTimeout{10};
+    // Waits between reconnect attempts: doubled after every failure, from the first to the last.
+    static constexpr std::chrono::milliseconds FirstRetryDelay{250};
+    static constexpr std::chrono::milliseconds LastRetryDelay{4000};
+
+protected:
+    bool openIo() override;
+    void receiveLoop() override;
+    void closeIo() override;
+
+private:
+    static void onConnect(mosquitto *client, void *self, int rc);
+    static void onDisconnect(mosquitto *client, void *self, int rc);
+    static void onMessage(mosquitto *client, void *self, const mosquitto_message *message);
+
+    void startAttempt();
+    void attemptFailed(const QString &reason);
+    void publishPending();
+    void setLink(BrokerLink link, const QString &reason);
+
+    MqttSettings m_settings;
+    mosquitto *m_client = nullptr;
+    // Thread only: the socket is open (connecting or connected) and the loop must run.
+    bool m_socketOpen = false;
+    bool m_everUp = false;
+    BrokerLink m_ownLink = BrokerLink::Connecting; // the thread's copy of m_link
+    std::chrono::steady_clock::time_point m_attemptStart{};
+    std::chrono::steady_clock::time_point m_nextAttempt{};
+    std::chrono::milliseconds m_retryDelay = FirstRetryDelay;
+    std::vector<OutgoingText> m_outgoing;
+
+    mutable std::mutex m_stateMutex;
+    BrokerLink m_link = BrokerLink::Connecting; // guarded by m_stateMutex
+    QString m_reason;                           // guarded by m_stateMutex
+    QString m_openFailure;                      // written before openLine returns
+    std::atomic<int> m_linkChanges{0};
+};
+
+// A port on an MQTT broker: subscribes to one topic filter, whose messages feed the decoder
+// like datagrams, and publishes every send (and, if asked, every frame the other ports take in)
+// to one topic. Defaults: broker "localhost" port 1883, a fresh random client id per
+// connection, QoS 0, keep-alive 60 s, no login, no TLS.
+//
+// Connecting never waits for the broker: connect() only checks the settings and starts the
+// thread; the broker is reached in the background. If the first attempt fails (unreachable,
+// login refused), connectionLost() reports it and the connection ends with the reason; a
+// connection that drops later is re-established by the thread while the other ports go on.
+//
+// Threads: GUI thread only, except for the receive thread it owns while connected.
+class MqttPort : public Port
+{
+public:
+    MqttPort();
+    ~MqttPort() override;
+
+    static MqttPort *factory();
+    static SectionDefinition *fileSection;
+    // The environment variable that supplies the password when the settings page has none.
+    static constexpr const char *PasswordVariable = "PULTARO_MQTT_PASSWORD";
+
+    std::unique_ptr<MqttThread> m_thread;
+    std::string m_host = "localhost";
+    int32_t m_brokerPort = 1883;
+    // Empty: a fresh random id for every connection, so that two panels opening the same
+    // project file never throw each other off the broker.
+    std::string m_clientId;
+    std::string m_subscribeTopic = "pultaro/geraet";
+    std::string m_publishTopic = "pultaro/panel";
+    int32_t m_qos = 0;
+    int32_t m_keepAlive = 60;
+    std::string m_userName;
+    // For this session only; never saved.
+    std::string m_password;
+    bool m_tls = false;
+    std::string m_caFile;
+    bool m_forwarding = false;
+
+    void connect() override;
+    void disconnect() override;
+    void startReceiving() override;
+    bool connectionLost() override;
+    void send(std::string_view text) override;
+
+    const std::string &getHost() const { return m_host; }
+    void setHost(std::string_view s);
+    int32_t getBrokerPort() const { return m_brokerPort; }
+    void setBrokerPort(int32_t v);
+    const std::string &getClientId() const { return m_clientId; }
+    void setClientId(std::string_view s);
+    const std::string &getSubscribeTopic() const { return m_subscribeTopic; }
+    void setSubscribeTopic(std::string_view s);
+    const std::string &getPublishTopic() const { return m_publishTopic; }
+    void setPublishTopic(std::string_view s);
+    int32_t getQos() const { return m_qos; }
+    // 0 or 1; anything else keeps the setting.
+    void setQos(int32_t v);
+    int32_t getKeepAlive() const { return m_keepAlive; }
+    // Seconds, 5 to 65535; anything else keeps the setting.
+    void setKeepAlive(int32_t v);
+    const std::string &getUserName() const { return m_userName; }
+    void setUserName(std::string_view s);
+    void setPassword(std::string_view s) { m_password.assign(s); }
+    bool getTls() const { return m_tls; }
+    void setTls(bool v);
+    const std::string &getCaFile() const { return m_caFile; }
+    void setCaFile(std::string_view s);
+    bool getForwarding() const { return m_forwarding; }
+    void setForwarding(bool v) { m_forwarding = v; }
+
+    // The settings with the password of the session or, failing that, of the environment, and
+    // the client id to use.
+    MqttSettings settings() const;
+
+    // The state of the broker link for the tile, in German: "Verbunden mit dem Broker", the
+    // reason of a failure, or empty while the port is closed and nothing failed.
+    const QString &stateText() const { return m_stateText; }
+    // The state text is a failure or a lost connection.
+    bool hasProblem() const { return m_problem; }
+
+private:
+    // Every failure of the port goes through here: kept for the tile and the trace.
+    void reportFailure(const QString &reason);
+    void updateState();
+
+    QString m_stateText;
+    bool m_problem = false;
+    int m_seenLinkChanges = -1;
+};
+
+// A client id as the broker needs one: "pultaro-" and 8 random hexadecimal digits.
+std::string randomClientId();

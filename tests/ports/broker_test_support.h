@@ -1,0 +1,196 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <mosquitto.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "port_test_support.h"
+
+// A mosquitto broker of the test on a free port of 127.0.0.1, from a generated configuration;
+// with a password file when asked. Stopped (and restartable on the same port) by the test.
+class Broker
+{
+public:
+    static QString program()
+    {
+        return QStandardPaths::findExecutable(
+            QStringLiteral("mosquitto"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    }
+
+    // Picks a free port, writes the configuration and starts the broker. With a user, only
+    // that user with that password may log in.
+    bool start(const std::string &user = {}, const std::string &password = {})
+    {
+        if (m_port == 0) {
+            QTcpServer probe;
+            if (!probe.listen(QHostAddress::LocalHost, 0))
+                return false;
+            m_port = probe.serverPort();
+        }
+        QString config = QStringLiteral("listener %1 127.0.0.1\npersistence false\n").arg(m_port);
+        if (user.empty()) {
+            config += QStringLiteral("allow_anonymous true\n");
+        } else {
+            const QString passwords = m_dir.filePath(QStringLiteral("passwords"));
+            const int rc = QProcess::execute(
+                QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")),
+                {QStringLiteral("-c"), QStringLiteral("-b"), passwords,
+                 QString::fromStdString(user), QString::fromStdString(password)});
+            if (rc != 0)
+                return false;
+            // Started as root, the broker reads the file as its own user after dropping rights.
+            QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                    QFileDevice::ExeOther);
+            QFile::setPermissions(passwords, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadOther);
+            config += QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwords);
+        }
+        QFile file(m_dir.filePath(QStringLiteral("mosquitto.conf")));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(config.toUtf8());
+        file.close();
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(program(), {QStringLiteral("-c"), file.fileName()});
+        if (!m_process.waitForStarted(5000))
+            return false;
+        // Ready once it accepts a connection.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            QTcpSocket probe;
+            probe.setProxy(QNetworkProxy::NoProxy);
+            probe.connectToHost(QHostAddress::LocalHost, m_port);
+            if (probe.waitForConnected(200))
+                return true;
+            if (m_process.state() == QProcess::NotRunning)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    ~Broker() { stop(); }
+
+    quint16 port() const { return m_port; }
+    QString log() { return QString::fromLocal8Bit(m_process.readAll()); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+// A second MQTT client that plays the devices and the other panels: single-threaded, driven by
+// pump(), which the waits call.
+class TestClient
+{
+public:
+    struct Message
+    {
+        std::string topic;
+        std::string payload;
+        int qos = 0;
+    };
+
+    explicit TestClient(quint16 port)
+    {
+        mosquitto_lib_init();
+        m_client = mosquitto_new(nullptr, true, this);
+        mosquitto_message_callback_set(
+            m_client, [](mosquitto *, void *self, const mosquitto_message *m) {
+                static_cast<TestClient *>(self)->m_messages.push_back(Message{
+                    m->topic,
+                    std::string(static_cast<const char *>(m->payload), std::size_t(m->payloadlen)),
+                    m->qos});
+            });
+        m_ok = mosquitto_connect(m_client, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS;
+        pump();
+    }
+    ~TestClient()
+    {
+        mosquitto_disconnect(m_client);
+        mosquitto_destroy(m_client);
+    }
+    TestClient(const TestClient &) = delete;
+    TestClient &operator=(const TestClient &) = delete;
+
+    bool ok() const { return m_ok; }
+
+    // Subscribes and waits for the broker's acknowledgement.
+    bool subscribe(const std::string &topic, int qos = 0)
+    {
+        bool acknowledged = false;
+        m_acknowledged = &acknowledged;
+        mosquitto_subscribe_callback_set(
+            m_client, [](mosquitto *, void *self, int, int, const int *) {
+                *static_cast<TestClient *>(self)->m_acknowledged = true;
+            });
+        if (mosquitto_subscribe(m_client, nullptr, topic.c_str(), qos) != MOSQ_ERR_SUCCESS)
+            return false;
+        const bool done = waitFor([&] {
+            pump();
+            return acknowledged;
+        });
+        m_acknowledged = nullptr;
+        return done;
+    }
+
+    void publish(const std::string &topic, const std::string &payload)
+    {
+        mosquitto_publish(m_client, nullptr, topic.c_str(), int(payload.size()), payload.data(), 0,
+                          false);
+        pump();
+    }
+
+    void pump() { mosquitto_loop(m_client, 0, 1); }
+
+    // Waits until n messages arrived (the event loop keeps running); returns all so far.
+    std::vector<Message>
+    waitForMessages(std::size_t n, std::chrono::milliseconds deadline = std::chrono::seconds(20))
+    {
+        waitFor(
+            [&] {
+                pump();
+                return m_messages.size() >= n;
+            },
+            deadline);
+        return m_messages;
+    }
+    std::vector<std::string> payloads() const
+    {
+        std::vector<std::string> p;
+        for (const Message &m : m_messages)
+            p.push_back(m.payload);
+        return p;
+    }
+
+private:
+    mosquitto *m_client = nullptr;
+    bool m_ok = false;
+    bool *m_acknowledged = nullptr;
+    std::vector<Message> m_messages;
+};

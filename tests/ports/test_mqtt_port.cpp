@@ -1,0 +1,339 @@
+// The MQTT port against a real mosquitto broker on 127.0.0.1; a second client plays the devices
+// and the other panels.
+#include <QProcess>
+
+#include <cstdlib>
+
+#include "broker_test_support.h"
+#include "ports/mqtt_port.h"
+#include "ports/udp_port.h"
+
+namespace {
+
+constexpr const char *DeviceTopic = "werk/geraet1/pultaro";
+constexpr const char *PanelTopic = "werk/panel";
+
+class MqttPortTest : public PortFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (Broker::program().isEmpty())
+            GTEST_SKIP() << "mosquitto is not installed";
+    }
+
+    bool startBroker(const std::string &user = {}, const std::string &password = {})
+    {
+        const bool started = m_broker.start(user, password);
+        if (!started)
+            ADD_FAILURE() << m_broker.log().toStdString();
+        return started;
+    }
+
+    // A port on the test's broker, subscribed to every device's topic.
+    MqttPort &newPort()
+    {
+        MqttPort *port = MqttPort::factory();
+        port->setHost("127.0.0.1");
+        port->setBrokerPort(m_broker.port());
+        port->setSubscribeTopic("werk/+/pultaro");
+        port->setPublishTopic(PanelTopic);
+        return *port;
+    }
+
+    // Connects all ports through the protocol core and waits until the broker link is up.
+    bool connectAndWaitUp(MqttPort &port)
+    {
+        m_core.connectPorts();
+        return m_core.m_connected && waitFor([&] {
+                   port.connectionLost();
+                   return port.m_thread && port.m_thread->link() == BrokerLink::Up;
+               });
+    }
+
+    // Waits until the protocol core ended the connection by itself.
+    bool waitForDisconnect()
+    {
+        return waitFor([&] { return !m_core.m_connected; });
+    }
+
+    Broker m_broker;
+};
+
+struct MessageCase
+{
+    const char *name;
+    std::vector<std::string> messages;
+    std::vector<std::string> commands;
+};
+
+// Each message is a packet like a datagram: every character echoed once, control characters as
+// blanks, a backslash at its end; frames never span two messages.
+TEST_F(MqttPortTest, TakesFramesOutOfEachMessage)
+{
+    ASSERT_TRUE(startBroker());
+    const MessageCase cases[] = {
+        {"two frames in one message", {"#1F10;#2F20;"}, {"'#1F10;'", "'#2F20;'"}},
+        {"junk between frames", {"xx#1F1;yy#2SA\rB;z\n"}, {"'#1F1;'", "'#2SA B;'"}},
+        {"a frame split across messages is dropped", {"#1F1", "0;"}, {}},
+        {"three letters", {"abc"}, {}},
+        {"an empty message", {""}, {}},
+    };
+    MqttPort &port = newPort();
+    ASSERT_TRUE(connectAndWaitUp(port));
+    Port::setTerminalPort(1);
+    TestClient device(m_broker.port());
+    ASSERT_TRUE(device.ok());
+    std::size_t chars = 0;
+    std::size_t commands = 0;
+    for (const MessageCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expectedChars;
+        for (const std::string &m : c.messages) {
+            device.publish(DeviceTopic, m);
+            for (char ch : m)
+                expectedChars.push_back(mapControl(ch));
+            expectedChars.push_back('\\');
+        }
+        chars += expectedChars.size();
+        commands += c.commands.size();
+        ASSERT_TRUE(waitFor([&] {
+            device.pump();
+            return m_echo.chars().size() >= chars;
+        }));
+        EXPECT_EQ(m_echo.chars().substr(chars - expectedChars.size()), expectedChars);
+        const auto got = m_echo.commandTexts();
+        ASSERT_EQ(got.size(), commands);
+        EXPECT_EQ(
+            std::vector<std::string>(got.begin() + long(commands - c.commands.size()), got.end()),
+            c.commands);
+    }
+}
+
+TEST_F(MqttPortTest, FramesOfEveryMatchingTopicReachTheChannels)
+{
+    ASSERT_TRUE(startBroker());
+    RecordingInstrument &sum = instrument("#1*1000+#2");
+    MqttPort &port = newPort();
+    ASSERT_TRUE(connectAndWaitUp(port));
+    TestClient devices(m_broker.port());
+    devices.publish("werk/geraet1/pultaro", "#1F10;#2F20;");
+    devices.publish("werk/geraet2/pultaro", "#2F3,5;");
+    // Not under the filter.
+    devices.publish("werk/geraet2/andere", "#2F99;");
+    // The command-line client, as the README feeds the broker.
+    QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("mosquitto_pub")),
+                      {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                       QString::number(m_broker.port()), QStringLiteral("-t"),
+                       QStringLiteral("werk/geraet3/pultaro"), QStringLiteral("-m"),
+                       QStringLiteral("#1F7;")});
+    ASSERT_TRUE(waitFor([&] {
+        devices.pump();
+        return valuesOf(sum).size() >= 4;
+    }));
+    EXPECT_EQ(valuesOf(sum), (std::vector<double>{10000, 10020, 10003.5, 7003.5}));
+}
+
+// What the program sends (push button, text sender, "Ausgang") goes through the protocol core
+// to every port; here it must arrive at a subscriber of the publish topic with the set QoS.
+TEST_F(MqttPortTest, PublishesEverySendToThePublishTopicWithItsQos)
+{
+    ASSERT_TRUE(startBroker());
+    for (int qos : {0, 1}) {
+        SCOPED_TRACE(qos);
+        TestClient panel(m_broker.port());
+        ASSERT_TRUE(panel.subscribe(PanelTopic, 1));
+        MqttPort &port = newPort();
+        port.setQos(qos);
+        ASSERT_TRUE(connectAndWaitUp(port));
+        m_core.send("#13F1;");
+        m_core.send("#9STest;");
+        const auto got = panel.waitForMessages(2);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].payload, "#13F1;");
+        EXPECT_EQ(got[1].payload, "#9STest;");
+        EXPECT_EQ(got[0].topic, PanelTopic);
+        EXPECT_EQ(got[0].qos, qos);
+        m_core.disconnectPorts();
+        Port::removeAll();
+    }
+}
+
+TEST_F(MqttPortTest, ForwardsTheFramesOfOtherPortsOnlyWhenAsked)
+{
+    ASSERT_TRUE(startBroker());
+    DeviceSocket device;
+    ASSERT_TRUE(device.bind(QHostAddress::LocalHost, 0));
+    for (bool forwarding : {true, false}) {
+        SCOPED_TRACE(forwarding);
+        RecordingInstrument &fromUdp = instrument("#3");
+        RecordingInstrument &fromBroker = instrument("#5");
+        TestClient panel(m_broker.port());
+        ASSERT_TRUE(panel.subscribe(PanelTopic));
+        UdpPort *udp = UdpPort::factory();
+        udp->setLocalIp("127.0.0.1");
+        udp->setLocalPort("0");
+        udp->setClientIp("127.0.0.1");
+        udp->setClientPort(std::to_string(device.localPort()));
+        MqttPort &port = newPort();
+        port.setForwarding(forwarding);
+        ASSERT_TRUE(connectAndWaitUp(port));
+
+        const std::string datagram = "#4SHallo;xx#3F7;";
+        device.writeDatagram(datagram.data(), qint64(datagram.size()), QHostAddress::LocalHost,
+                             udp->boundPort());
+        // A frame from the broker is never sent back to it.
+        TestClient(m_broker.port()).publish(DeviceTopic, "#5F2;");
+        // A frame is handed on before it is decoded: once both are decoded, a send queues
+        // behind whatever was forwarded.
+        ASSERT_TRUE(waitForValues(fromUdp, 1));
+        ASSERT_TRUE(waitForValues(fromBroker, 1));
+        m_core.send("#99F0;");
+        const std::vector<std::string> expected =
+            forwarding ? std::vector<std::string>{"#4SHallo;", "#3F7;", "#99F0;"}
+                       : std::vector<std::string>{"#99F0;"};
+        panel.waitForMessages(expected.size());
+        EXPECT_EQ(panel.payloads(), expected);
+        m_core.disconnectPorts();
+        Port::removeAll();
+        m_instruments.clear();
+        compileInstruments(m_core);
+    }
+}
+
+TEST_F(MqttPortTest, ReconnectsWhenTheBrokerReturns)
+{
+    ASSERT_TRUE(startBroker());
+    RecordingInstrument &first = instrument("#1");
+    MqttPort &port = newPort();
+    ASSERT_TRUE(connectAndWaitUp(port));
+
+    m_broker.stop();
+    ASSERT_TRUE(waitFor([&] {
+        port.connectionLost();
+        return port.m_thread->link() == BrokerLink::Retrying;
+    }));
+    // A dropped broker does not end the connection of the other ports; the tile says why.
+    EXPECT_TRUE(m_core.m_connected);
+    EXPECT_TRUE(port.hasProblem());
+    EXPECT_TRUE(port.stateText().startsWith(QStringLiteral("Verbindung zum Broker unterbrochen")))
+        << port.stateText().toStdString();
+
+    ASSERT_TRUE(startBroker());
+    ASSERT_TRUE(waitFor([&] {
+        port.connectionLost();
+        return port.m_thread->link() == BrokerLink::Up;
+    }));
+    EXPECT_EQ(port.stateText(), QStringLiteral("Verbunden mit dem Broker"));
+    TestClient(m_broker.port()).publish(DeviceTopic, "#1F42;");
+    ASSERT_TRUE(waitForValues(first, 1));
+    EXPECT_EQ(valuesOf(first), std::vector<double>{42});
+    EXPECT_TRUE(m_core.m_connected);
+}
+
+struct LoginCase
+{
+    const char *name;
+    std::string user;
+    std::string password;
+    std::string environmentPassword;
+    bool up;
+    const char *reason;
+};
+
+// "Verbinden" never waits for the broker: a failed first attempt ends the connection from the
+// poll timer, with the reason on the port.
+TEST_F(MqttPortTest, FailedConnectsEndTheConnectionWithTheirReason)
+{
+    ASSERT_TRUE(startBroker("bediener", "geheim"));
+    const LoginCase cases[] = {
+        {"password of the session", "bediener", "geheim", "", true, ""},
+        {"password from the environment", "bediener", "", "geheim", true, ""},
+        {"wrong password", "bediener", "falsch", "", false, "Anmeldung abgewiesen"},
+        {"no login", "", "", "", false, "Anmeldung abgewiesen"},
+    };
+    for (const LoginCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.environmentPassword.empty())
+            unsetenv(MqttPort::PasswordVariable);
+        else
+            setenv(MqttPort::PasswordVariable, c.environmentPassword.c_str(), 1);
+        MqttPort &port = newPort();
+        port.setUserName(c.user);
+        port.setPassword(c.password);
+        m_core.connectPorts();
+        // Connecting returned before the broker answered.
+        EXPECT_TRUE(m_core.m_connected);
+        if (c.up) {
+            EXPECT_TRUE(waitFor([&] {
+                port.connectionLost();
+                return port.m_thread->link() == BrokerLink::Up;
+            }));
+        } else {
+            ASSERT_TRUE(waitForDisconnect());
+            EXPECT_TRUE(port.hasProblem());
+            EXPECT_TRUE(port.stateText().startsWith(QString::fromUtf8(c.reason)))
+                << port.stateText().toStdString();
+        }
+        m_core.disconnectPorts();
+        Port::removeAll();
+    }
+    unsetenv(MqttPort::PasswordVariable);
+
+    // Nobody listens on the port.
+    MqttPort &port = newPort();
+    m_broker.stop();
+    m_core.connectPorts();
+    ASSERT_TRUE(waitForDisconnect());
+    EXPECT_EQ(port.stateText(), QStringLiteral("Broker nicht erreichbar: Verbindung abgewiesen"));
+    EXPECT_FALSE(port.m_connected);
+}
+
+TEST_F(MqttPortTest, SettingsTheBrokerCannotTakeFailAtOnce)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(MqttPort &)> set;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"no host", [](MqttPort &p) { p.setHost(""); }, "Kein Broker angegeben"},
+        {"port 0", [](MqttPort &p) { p.setBrokerPort(0); }, "Ungültige Portnummer"},
+        {"wildcard in the publish topic", [](MqttPort &p) { p.setPublishTopic("a/+"); },
+         "Ungültiges Sendethema"},
+        {"bad filter", [](MqttPort &p) { p.setSubscribeTopic("a/#/b"); },
+         "Ungültiges Empfangsthema"},
+        {"missing CA file",
+         [](MqttPort &p) {
+             p.setTls(true);
+             p.setCaFile("/nonexistent/ca.crt");
+         },
+         "CA-Datei nicht lesbar"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MqttPort &port = newPort();
+        port.setBrokerPort(1883);
+        c.set(port);
+        m_core.connectPorts();
+        EXPECT_FALSE(m_core.m_connected);
+        EXPECT_FALSE(port.m_connected);
+        EXPECT_TRUE(port.stateText().startsWith(QString::fromUtf8(c.reason)))
+            << port.stateText().toStdString();
+        Port::removeAll();
+    }
+}
+
+TEST_F(MqttPortTest, EveryConnectionGetsAFreshClientIdUnlessOneIsSet)
+{
+    MqttPort &port = newPort();
+    const std::string a = port.settings().clientId;
+    const std::string b = port.settings().clientId;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind("pultaro-", 0), 0u);
+    port.setClientId("tafel-1");
+    EXPECT_EQ(port.settings().clientId, "tafel-1");
+}
+
+} // namespace
