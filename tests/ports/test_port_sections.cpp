@@ -3,6 +3,7 @@
 #include <QBuffer>
 
 #include "port_test_support.h"
+#include "ports/mqtt_port.h"
 #include "ports/port_sections.h"
 #include "ports/serial_port.h"
 #include "ports/udp_port.h"
@@ -24,6 +25,7 @@ protected:
         // The sections die with this list.
         SerialPort::fileSection = nullptr;
         UdpPort::fileSection = nullptr;
+        MqttPort::fileSection = nullptr;
     }
 
     QByteArray save()
@@ -111,6 +113,77 @@ TEST_F(PortSectionsTest, ParityTakesTheFirstCharacterAndIgnoresAnEmptyText)
     auto *second = static_cast<SerialPort *>(Port::ports()[1]);
     EXPECT_EQ(second->m_parity, 'N');
     EXPECT_EQ(second->m_baudrate, 115200);
+}
+
+const QByteArray MqttProject = "QXMQTTPORT\r\n"
+                               "host \"broker.werk.local\"\r\n"
+                               "port 8883\r\n"
+                               "clientId \"tafel-1\"\r\n"
+                               "subscribeTopic \"werk/+/pultaro\"\r\n"
+                               "publishTopic \"werk/tafel-1\"\r\n"
+                               "qos 1\r\n"
+                               "keepAlive 30\r\n"
+                               "user \"bediener\"\r\n"
+                               "tls true\r\n"
+                               "caFile \"/etc/pultaro/ca.crt\"\r\n"
+                               "forward true\r\n";
+
+// The broker port's section round-trips every setting but the password, which a project file
+// never holds.
+TEST_F(PortSectionsTest, MqttSectionRoundTripsWithoutThePassword)
+{
+    MqttPort *mqtt = MqttPort::factory();
+    EXPECT_EQ(mqtt->m_fileSet, MqttPort::fileSection);
+    mqtt->setHost("broker.werk.local");
+    mqtt->setBrokerPort(8883);
+    mqtt->setClientId("tafel-1");
+    mqtt->setSubscribeTopic("werk/+/pultaro");
+    mqtt->setPublishTopic("werk/tafel-1");
+    mqtt->setQos(1);
+    mqtt->setKeepAlive(30);
+    mqtt->setUserName("bediener");
+    mqtt->setPassword("geheim-123");
+    mqtt->setTls(true);
+    mqtt->setCaFile("/etc/pultaro/ca.crt");
+    mqtt->setForwarding(true);
+    const QByteArray saved = save();
+    EXPECT_EQ(saved.toStdString(), MqttProject.toStdString());
+    EXPECT_FALSE(saved.contains("geheim"));
+
+    Port::removeAll();
+    load(saved);
+    ASSERT_EQ(Port::portCount(), 1);
+    auto *loaded = dynamic_cast<MqttPort *>(Port::ports()[0]);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->m_host, "broker.werk.local");
+    EXPECT_EQ(loaded->m_brokerPort, 8883);
+    EXPECT_EQ(loaded->m_clientId, "tafel-1");
+    EXPECT_EQ(loaded->m_subscribeTopic, "werk/+/pultaro");
+    EXPECT_EQ(loaded->m_publishTopic, "werk/tafel-1");
+    EXPECT_EQ(loaded->m_qos, 1);
+    EXPECT_EQ(loaded->m_keepAlive, 30);
+    EXPECT_EQ(loaded->m_userName, "bediener");
+    EXPECT_TRUE(loaded->m_password.empty());
+    EXPECT_TRUE(loaded->m_tls);
+    EXPECT_EQ(loaded->m_caFile, "/etc/pultaro/ca.crt");
+    EXPECT_TRUE(loaded->m_forwarding);
+    EXPECT_EQ(save().toStdString(), MqttProject.toStdString());
+}
+
+// A reader that does not know the section skips it whole: its "port" key does not reach the
+// UDP port before it.
+TEST_F(PortSectionsTest, AReaderWithoutTheMqttSectionSkipsIt)
+{
+    SectionRegistry older;
+    SectionDefinition &udp = older.createSet("QXUDPPORT", [] { return UdpPort::factory(); });
+    udp.addString<UdpPort>("port", &UdpPort::getLocalPort, &UdpPort::setLocalPort);
+    ProjectFile reader{older};
+    QByteArray data = "QXUDPPORT\r\nport \"16000\"\r\n" + MqttProject;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(reader.loadProject(buffer));
+    ASSERT_EQ(Port::portCount(), 1);
+    EXPECT_EQ(static_cast<UdpPort *>(Port::ports()[0])->m_localPort, "16000");
 }
 
 } // namespace
