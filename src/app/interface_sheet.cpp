@@ -10,6 +10,7 @@
 #include "core/trace.h"
 #include "instruments/colors.h"
 #include "instruments/rectangle_shape.h"
+#include "ports/mqtt_port.h"
 #include "ports/serial_port.h"
 #include "ports/udp_port.h"
 
@@ -56,6 +57,7 @@ InterfaceSheet::InterfaceSheet(QWidget *parent) : QWidget(parent)
     m_ribbon->setGeometry(NotebookLeft, Margin, NotebookWidth, NotebookHeight);
     buildSerialPage();
     buildUdpPage();
+    buildMqttPage();
     m_ribbon->hide();
 
     arrangeBackground();
@@ -156,6 +158,8 @@ std::unique_ptr<PortTileInterface> InterfaceSheet::makeTile(Port &port)
         tile = new SerialPortTile(*this, *com, m_tileContent);
     else if (auto *udp = dynamic_cast<UdpPort *>(&port))
         tile = new UdpPortTile(*this, *udp, m_tileContent);
+    else if (auto *mqtt = dynamic_cast<MqttPort *>(&port))
+        tile = new MqttPortTile(*this, *mqtt, m_tileContent);
     else
         tile = new PortTile(*this, port, m_tileContent);
     addTile(tile);
@@ -216,8 +220,10 @@ void InterfaceSheet::select(PortTile &tile)
     m_selected = &tile;
     if (tile.m_kind == 1)
         serialPortSettingUpdate();
-    else
+    else if (tile.m_kind == 2)
         udpSettingUpdate();
+    else
+        mqttSettingUpdate();
     m_ribbon->show();
 }
 
@@ -258,6 +264,11 @@ void InterfaceSheet::addUdpPort()
     UdpPort::factory();
 }
 
+void InterfaceSheet::addMqttPort()
+{
+    MqttPort::factory();
+}
+
 SerialPort *InterfaceSheet::selectedSerialPort() const
 {
     return m_selected && m_selected->m_kind == 1 ? dynamic_cast<SerialPort *>(m_selected->m_port)
@@ -267,5 +278,11 @@ SerialPort *InterfaceSheet::selectedSerialPort() const
 UdpPort *InterfaceSheet::selectedUdpPort() const
 {
     return m_selected && m_selected->m_kind == 2 ? dynamic_cast<UdpPort *>(m_selected->m_port)
+                                                 : nullptr;
+}
+
+MqttPort *InterfaceSheet::selectedMqttPort() const
+{
+    return m_selected && m_selected->m_kind == 3 ? dynamic_cast<MqttPort *>(m_selected->m_port)
                                                  : nullptr;
 }

@@ -12,6 +12,7 @@
 #include "editing/mode_parts.h"
 #include "ports/port.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -21,6 +22,7 @@ class QScrollArea;
 class QStackedWidget;
 class SerialPort;
 class InterfaceSheet;
+class MqttPort;
 class RectangleShape;
 class UdpPort;
 
@@ -41,7 +43,7 @@ public:
     PortTile(InterfaceSheet &sheet, Port &port, QWidget *parent);
     ~PortTile() override;
 
-    // 0 the base, 1 serial, 2 UDP; also the settings page index + 1.
+    // 0 the base, 1 serial, 2 UDP, 3 MQTT; also the settings page index + 1.
     int m_kind = 0;
     QLabel *m_titleLabel = nullptr;
     QLabel *m_detailLabel = nullptr;
@@ -54,6 +56,7 @@ public:
 
 protected:
     void setIcon(const QString &picture);
+    InterfaceSheet &sheet() const { return m_sheet; }
     void mousePressEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
@@ -78,6 +81,18 @@ class UdpPortTile : public PortTile
 public:
     UdpPortTile(InterfaceSheet &sheet, UdpPort &port, QWidget *parent);
     void updateText() override;
+};
+
+// The tile of a broker port: "localhost:1883 | pultaro/geraet |" and the state of the broker
+// link at the right ("Verbunden mit dem Broker", or the reason of a failure in red).
+class MqttPortTile : public PortTile
+{
+    Q_OBJECT
+public:
+    MqttPortTile(InterfaceSheet &sheet, MqttPort &port, QWidget *parent);
+    void updateText() override;
+
+    QLabel *m_stateLabel = nullptr;
 };
 
 // The sheet of the interface mode: the port tiles stacked on the left in port-list order, and
@@ -108,6 +123,7 @@ public:
     QStackedWidget *m_ribbon = nullptr;
     QWidget *m_pageSerialPort = nullptr;
     QWidget *m_pageUdpPort = nullptr;
+    QWidget *m_pageMqttPort = nullptr;
 
     QComboBox *m_portBox = nullptr;
     QComboBox *m_baudRateBox = nullptr;
@@ -122,6 +138,21 @@ public:
     QComboBox *m_remoteIpBox = nullptr;
     QLineEdit *m_remotePortEdit = nullptr;
 
+    QLineEdit *m_mqttHostEdit = nullptr;
+    QLineEdit *m_mqttPortEdit = nullptr;
+    QLineEdit *m_mqttClientIdEdit = nullptr;
+    QLineEdit *m_mqttUserEdit = nullptr;
+    QLineEdit *m_mqttPasswordEdit = nullptr;
+    QCheckBox *m_mqttTlsBox = nullptr;
+    QLineEdit *m_mqttCaFileEdit = nullptr;
+    QPushButton *m_mqttCaFileButton = nullptr;
+    QLineEdit *m_mqttSubscribeEdit = nullptr;
+    QLineEdit *m_mqttPublishEdit = nullptr;
+    QComboBox *m_mqttQosBox = nullptr;
+    QLineEdit *m_mqttKeepAliveEdit = nullptr;
+    QCheckBox *m_mqttForwardBox = nullptr;
+    QLabel *m_mqttStateLabel = nullptr;
+
     // The serial port names the system reports, comma-separated; replaceable for tests.
     std::function<QString()> m_portNames;
 
@@ -135,6 +166,11 @@ public:
     void serialPortSettingUpdate();
     void paramsUdpPortEditingDone();
     void udpSettingUpdate();
+    void paramsMqttPortEditingDone();
+    void mqttSettingUpdate();
+    // The state of the broker link of the selected port, when that port's tile changed.
+    void mqttStateUpdate(const MqttPort &port);
+    void onMqttCaFileClicked();
     void updatePorts() override;
     void onRefreshClicked();
     void init() {}
@@ -146,6 +182,7 @@ public:
     void updateAllTileTexts() override;
     void addSerialPort() override;
     void addUdpPort() override;
+    void addMqttPort() override;
 
     const std::vector<PortTile *> &tiles() const { return m_tiles; }
     PortTile *marked() const { return m_marked; }
@@ -166,9 +203,11 @@ private:
     void buildTileArea(QWidget *content);
     void buildSerialPage();
     void buildUdpPage();
+    void buildMqttPage();
     void arrangeBackground();
     SerialPort *selectedSerialPort() const;
     UdpPort *selectedUdpPort() const;
+    MqttPort *selectedMqttPort() const;
 
     QWidget *m_backgroundContent = nullptr;
     QWidget *m_tileContent = nullptr;

@@ -1,6 +1,8 @@
-// The two settings pages of the interface sheet and the list of the system's serial ports.
+// The settings pages of the interface sheet and the list of the system's serial ports.
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +12,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 
 #include "app/interface_sheet.h"
@@ -17,6 +20,7 @@
 #include "core/trace.h"
 #include "instruments/colors.h"
 #include "instruments/rectangle_shape.h"
+#include "ports/mqtt_port.h"
 #include "ports/serial_port.h"
 #include "ports/udp_port.h"
 
@@ -175,6 +179,75 @@ void InterfaceSheet::buildUdpPage()
         connect(edit, &QLineEdit::editingFinished, this, &InterfaceSheet::paramsUdpPortEditingDone);
 }
 
+void InterfaceSheet::buildMqttPage()
+{
+    m_pageMqttPort = new QWidget;
+    m_pageMqttPort->setObjectName(QStringLiteral("PageMQTTPort"));
+    m_ribbon->addWidget(m_pageMqttPort);
+
+    QFrame *broker = newPanel(m_pageMqttPort, "PanelMQTTBroker", 0);
+    newLabel(broker, QStringLiteral("MQTT-Broker"), LabelLeft, 12, true);
+    m_mqttHostEdit = newField<QLineEdit>(broker, "EditMQTTHost", QStringLiteral("Broker"), 44);
+    m_mqttPortEdit = newField<QLineEdit>(broker, "EditMQTTPort", QStringLiteral("Port"), 76);
+    m_mqttClientIdEdit =
+        newField<QLineEdit>(broker, "EditMQTTClientId", QStringLiteral("Client-ID"), 108);
+    m_mqttClientIdEdit->setPlaceholderText(QStringLiteral("zufällig"));
+    m_mqttUserEdit = newField<QLineEdit>(broker, "EditMQTTUser", QStringLiteral("Benutzer"), 140);
+    m_mqttPasswordEdit =
+        newField<QLineEdit>(broker, "EditMQTTPassword", QStringLiteral("Passwort"), 172);
+    m_mqttPasswordEdit->setEchoMode(QLineEdit::Password);
+    m_mqttPasswordEdit->setToolTip(
+        QStringLiteral("Gilt nur bis zum Programmende und wird nie gespeichert. Leer: aus der "
+                       "Umgebungsvariablen %1")
+            .arg(QString::fromLatin1(MqttPort::PasswordVariable)));
+    m_mqttTlsBox = new QCheckBox(QStringLiteral("TLS-verschlüsselt"), broker);
+    m_mqttTlsBox->setObjectName(QStringLiteral("CheckBoxMQTTTls"));
+    m_mqttTlsBox->setGeometry(FieldLeft, 204, FieldWidth, FieldHeight);
+    m_mqttCaFileEdit =
+        newField<QLineEdit>(broker, "EditMQTTCaFile", QStringLiteral("CA-Datei"), 236);
+    m_mqttCaFileEdit->resize(FieldWidth - 28, FieldHeight);
+    m_mqttCaFileEdit->setPlaceholderText(QStringLiteral("System"));
+    m_mqttCaFileButton = new QPushButton(QStringLiteral("…"), broker);
+    m_mqttCaFileButton->setObjectName(QStringLiteral("ButtonMQTTCaFile"));
+    m_mqttCaFileButton->setGeometry(FieldLeft + FieldWidth - 24, 236, 24, FieldHeight);
+    connect(m_mqttCaFileButton, &QPushButton::clicked, this, &InterfaceSheet::onMqttCaFileClicked);
+
+    QFrame *topics = newPanel(m_pageMqttPort, "PanelMQTTTopics", RightPanelLeft);
+    newLabel(topics, QStringLiteral("Themen"), LabelLeft, 12, true);
+    m_mqttSubscribeEdit =
+        newField<QLineEdit>(topics, "EditMQTTSubscribeTopic", QStringLiteral("Empfangen"), 44);
+    m_mqttSubscribeEdit->setToolTip(
+        QStringLiteral("Themenfilter, Platzhalter erlaubt, z. B. werk/+/pultaro"));
+    m_mqttPublishEdit =
+        newField<QLineEdit>(topics, "EditMQTTPublishTopic", QStringLiteral("Senden"), 76);
+    m_mqttQosBox = newCombo(topics, "ComboBoxMQTTQos", QStringLiteral("QoS"), 108, false,
+                            {QStringLiteral("0"), QStringLiteral("1")}, QStringLiteral("0"));
+    m_mqttKeepAliveEdit =
+        newField<QLineEdit>(topics, "EditMQTTKeepAlive", QStringLiteral("Keep-Alive"), 140);
+    m_mqttKeepAliveEdit->setToolTip(QStringLiteral("Sekunden"));
+    m_mqttForwardBox =
+        new QCheckBox(QStringLiteral("Rahmen der anderen\nSchnittstellen senden"), topics);
+    m_mqttForwardBox->setObjectName(QStringLiteral("CheckBoxMQTTForward"));
+    m_mqttForwardBox->setGeometry(LabelLeft, 172, PanelWidth - 2 * LabelLeft, 2 * FieldHeight);
+    m_mqttForwardBox->setToolTip(
+        QStringLiteral("Was über serielle und UDP-Schnittstellen empfangen wird, geht auch an "
+                       "den Broker."));
+    m_mqttStateLabel = new QLabel(topics);
+    m_mqttStateLabel->setObjectName(QStringLiteral("LabelMQTTState"));
+    m_mqttStateLabel->setGeometry(LabelLeft, 228, PanelWidth - 2 * LabelLeft, 48);
+    m_mqttStateLabel->setWordWrap(true);
+    m_mqttStateLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    for (QLineEdit *edit :
+         {m_mqttHostEdit, m_mqttPortEdit, m_mqttClientIdEdit, m_mqttUserEdit, m_mqttPasswordEdit,
+          m_mqttCaFileEdit, m_mqttSubscribeEdit, m_mqttPublishEdit, m_mqttKeepAliveEdit})
+        connect(edit, &QLineEdit::editingFinished, this,
+                &InterfaceSheet::paramsMqttPortEditingDone);
+    for (QCheckBox *box : {m_mqttTlsBox, m_mqttForwardBox})
+        connect(box, &QCheckBox::clicked, this, &InterfaceSheet::paramsMqttPortEditingDone);
+    connect(m_mqttQosBox, &QComboBox::activated, this, &InterfaceSheet::paramsMqttPortEditingDone);
+}
+
 void InterfaceSheet::serialPortSettingUpdate()
 {
     const SerialPort *p = selectedSerialPort();
@@ -235,6 +308,75 @@ void InterfaceSheet::paramsUdpPortEditingDone()
     p->setClientIp(toStd(m_remoteIpBox->currentText()));
     p->setClientPort(toStd(m_remotePortEdit->text()));
     m_selected->updateText();
+}
+
+void InterfaceSheet::mqttSettingUpdate()
+{
+    const MqttPort *p = selectedMqttPort();
+    if (!p)
+        return;
+    m_mqttHostEdit->setText(fromStd(p->m_host));
+    m_mqttPortEdit->setText(QString::number(p->m_brokerPort));
+    m_mqttClientIdEdit->setText(fromStd(p->m_clientId));
+    m_mqttUserEdit->setText(fromStd(p->m_userName));
+    m_mqttPasswordEdit->setText(fromStd(p->m_password));
+    m_mqttPasswordEdit->setPlaceholderText(
+        std::getenv(MqttPort::PasswordVariable) ? QStringLiteral("aus der Umgebung") : QString());
+    m_mqttTlsBox->setChecked(p->m_tls);
+    m_mqttCaFileEdit->setText(fromStd(p->m_caFile));
+    m_mqttSubscribeEdit->setText(fromStd(p->m_subscribeTopic));
+    m_mqttPublishEdit->setText(fromStd(p->m_publishTopic));
+    m_mqttQosBox->setCurrentIndex(p->m_qos);
+    m_mqttKeepAliveEdit->setText(QString::number(p->m_keepAlive));
+    m_mqttForwardBox->setChecked(p->m_forwarding);
+    mqttStateUpdate(*p);
+}
+
+void InterfaceSheet::mqttStateUpdate(const MqttPort &port)
+{
+    if (selectedMqttPort() != &port)
+        return;
+    m_mqttStateLabel->setText(port.stateText());
+    m_mqttStateLabel->setStyleSheet(port.hasProblem() ? QStringLiteral("color: #C00000;")
+                                                      : QStringLiteral("color: #006000;"));
+}
+
+void InterfaceSheet::paramsMqttPortEditingDone()
+{
+    MqttPort *p = selectedMqttPort();
+    if (!p)
+        return;
+    p->setHost(toStd(m_mqttHostEdit->text().trimmed()));
+    // Numbers that do not convert keep the port's value and leave the typed text in the field.
+    bool ok = false;
+    const int32_t port = stringToIntCheck(toStd(m_mqttPortEdit->text()), ok);
+    if (ok)
+        p->setBrokerPort(port);
+    p->setClientId(toStd(m_mqttClientIdEdit->text().trimmed()));
+    p->setUserName(toStd(m_mqttUserEdit->text()));
+    p->setPassword(toStd(m_mqttPasswordEdit->text()));
+    p->setTls(m_mqttTlsBox->isChecked());
+    p->setCaFile(toStd(m_mqttCaFileEdit->text().trimmed()));
+    p->setSubscribeTopic(toStd(m_mqttSubscribeEdit->text()));
+    p->setPublishTopic(toStd(m_mqttPublishEdit->text()));
+    if (m_mqttQosBox->currentIndex() >= 0)
+        p->setQos(m_mqttQosBox->currentIndex());
+    const int32_t keepAlive = stringToIntCheck(toStd(m_mqttKeepAliveEdit->text()), ok);
+    if (ok)
+        p->setKeepAlive(keepAlive);
+    p->setForwarding(m_mqttForwardBox->isChecked());
+    m_selected->updateText();
+}
+
+void InterfaceSheet::onMqttCaFileClicked()
+{
+    const QString file = QFileDialog::getOpenFileName(
+        this, QStringLiteral("CA-Datei wählen"), m_mqttCaFileEdit->text(),
+        QStringLiteral("Zertifikate (*.crt *.pem);;Alle Dateien (*)"));
+    if (file.isEmpty())
+        return;
+    m_mqttCaFileEdit->setText(file);
+    paramsMqttPortEditingDone();
 }
 
 void InterfaceSheet::updatePorts()

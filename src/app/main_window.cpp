@@ -187,7 +187,8 @@ void MainWindow::enableCommands()
     for (std::size_t k = 0; k < m_addButtons.size(); ++k)
         m_addButtons[k]->setEnabled(static_cast<bool>(m_addInstrument[k]));
     m_channelListButton->setEnabled(m_channelList != nullptr);
-    for (QToolButton *b : {m_deletePortButton, m_addSerialPortButton, m_addUdpPortButton})
+    for (QToolButton *b :
+         {m_deletePortButton, m_addSerialPortButton, m_addUdpPortButton, m_addMqttPortButton})
         b->setEnabled(m_interfaceTiles != nullptr);
     for (IconButton *b : {m_newButton, m_openButton, m_saveAsButton, m_saveButton})
         b->setEnabled(m_projectCommands != nullptr);
@@ -359,6 +360,12 @@ void MainWindow::onAddUdpPortClicked()
 {
     if (m_interfaceTiles)
         m_interfaceTiles->addUdpPort();
+}
+
+void MainWindow::onAddMqttPortClicked()
+{
+    if (m_interfaceTiles)
+        m_interfaceTiles->addMqttPort();
 }
 
 void MainWindow::onNewClicked()

@@ -104,6 +104,7 @@ public:
     QToolButton *m_deletePortButton = nullptr;
     QToolButton *m_addSerialPortButton = nullptr;
     QToolButton *m_addUdpPortButton = nullptr;
+    QToolButton *m_addMqttPortButton = nullptr;
 
     // The areas below the ribbon.
     QFrame *m_sheetArea = nullptr;
@@ -157,6 +158,7 @@ public:
     void onDeletePortClicked();
     void onAddSerialPortClicked();
     void onAddUdpPortClicked();
+    void onAddMqttPortClicked();
     void onNewClicked();
     void onOpenClicked();
     void onSaveAsClicked();

@@ -351,13 +351,16 @@ void MainWindow::buildPageInterface()
                                           QStringLiteral("44x12_COM"), QRect(102, 4, 96, 62));
     m_addUdpPortButton = pictureButton(p, "BitBtnUDP", QStringLiteral("UDP-Verbindung"),
                                        QStringLiteral("44x12_UDP"), QRect(202, 4, 110, 62));
-    group(p, 92, 322, QStringLiteral("Schnittstelle Hinzufügen"));
+    m_addMqttPortButton = pictureButton(p, "BitBtnMQTT", QStringLiteral("MQTT-Broker"),
+                                        QStringLiteral("44x12_MQTT"), QRect(316, 4, 100, 62));
+    group(p, 92, 426, QStringLiteral("Schnittstelle Hinzufügen"));
     const QPlainTextEdit *help =
-        helpText(p, "MemoInterfaceHelp", InterfaceHelp, QRect(334, 4, 580, 64));
-    group(p, 322, help->geometry().right() + 12, QStringLiteral("Hilfe"));
+        helpText(p, "MemoInterfaceHelp", InterfaceHelp, QRect(438, 4, 580, 64));
+    group(p, 426, help->geometry().right() + 12, QStringLiteral("Hilfe"));
 
     connect(m_deletePortButton, &QToolButton::clicked, this, &MainWindow::onDeletePortClicked);
     connect(m_addSerialPortButton, &QToolButton::clicked, this,
             &MainWindow::onAddSerialPortClicked);
     connect(m_addUdpPortButton, &QToolButton::clicked, this, &MainWindow::onAddUdpPortClicked);
+    connect(m_addMqttPortButton, &QToolButton::clicked, this, &MainWindow::onAddMqttPortClicked);
 }

@@ -1,3 +1,4 @@
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include "core/trace.h"
 #include "instruments/colors.h"
 #include "instruments/pictures.h"
+#include "ports/mqtt_port.h"
 #include "ports/serial_port.h"
 #include "ports/udp_port.h"
 
@@ -124,4 +126,38 @@ void UdpPortTile::updateText()
                            QStringLiteral(" | ") + fromStd(p.m_clientIp) + QStringLiteral(" /") +
                            fromStd(p.m_clientPort) + QStringLiteral(" |"));
     m_detailLabel->adjustSize();
+}
+
+MqttPortTile::MqttPortTile(InterfaceSheet &sheet, MqttPort &port, QWidget *parent)
+    : PortTile(sheet, port, parent)
+{
+    m_kind = 3;
+    m_titleLabel->setText(QStringLiteral("MQTT-Broker"));
+    m_titleLabel->adjustSize();
+    setIcon(QStringLiteral("44x12_MQTT"));
+
+    m_stateLabel = new QLabel(this);
+    m_stateLabel->setObjectName(QStringLiteral("StateLabel"));
+    m_stateLabel->setGeometry(150, 6, InterfaceSheet::TileAreaWidth - 156, 16);
+    m_stateLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont small = m_stateLabel->font();
+    small.setPixelSize(10);
+    m_stateLabel->setFont(small);
+    passMouse(m_stateLabel);
+}
+
+void MqttPortTile::updateText()
+{
+    const auto &p = static_cast<const MqttPort &>(*m_port);
+    m_detailLabel->setText(fromStd(p.m_host) + QLatin1Char(':') + QString::number(p.m_brokerPort) +
+                           QStringLiteral(" | ") + fromStd(p.m_subscribeTopic) +
+                           QStringLiteral(" |"));
+    m_detailLabel->adjustSize();
+    // A long reason is cut at the tile's edge; the whole text is the tool tip.
+    const QFontMetrics metrics(m_stateLabel->font());
+    m_stateLabel->setText(metrics.elidedText(p.stateText(), Qt::ElideRight, m_stateLabel->width()));
+    m_stateLabel->setStyleSheet(p.hasProblem() ? QStringLiteral("color: #C00000;")
+                                               : QStringLiteral("color: #006000;"));
+    setToolTip(p.stateText());
+    sheet().mqttStateUpdate(p);
 }

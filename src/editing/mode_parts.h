@@ -47,6 +47,7 @@ public:
     virtual void deleteMarked() = 0;
     virtual void addSerialPort() = 0;
     virtual void addUdpPort() = 0;
+    virtual void addMqttPort() = 0;
 };
 
 // The project commands of the tool row.

@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "../ports/port_test_support.h"
+#include "../ports/broker_test_support.h"
 #include "app/interface_sheet.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/tab_bar.h"
 #include "app/terminal_sheet.h"
 #include "instruments/rectangle_shape.h"
+#include "ports/mqtt_port.h"
 #include "ports/port_sections.h"
 #include "ports/serial_port.h"
 #include "ports/udp_port.h"
@@ -335,6 +336,68 @@ TEST_F(InterfaceSheetTest, UdpFieldsAreTakenAsTyped)
     EXPECT_EQ(com->m_portName, "COM5");
 }
 
+TEST_F(InterfaceSheetTest, MqttFieldsWriteIntoThePortWhenLeft)
+{
+    auto *mqtt = MqttPort::factory();
+    click(tile(0));
+    EXPECT_EQ(tile(0)->m_kind, 3);
+    EXPECT_EQ(tile(0)->m_titleLabel->text(), QStringLiteral("MQTT-Broker"));
+    EXPECT_EQ(m_sheet->m_ribbon->currentWidget(), m_sheet->m_pageMqttPort);
+    // The defaults.
+    EXPECT_EQ(m_sheet->m_mqttHostEdit->text(), QStringLiteral("localhost"));
+    EXPECT_EQ(m_sheet->m_mqttPortEdit->text(), QStringLiteral("1883"));
+    EXPECT_EQ(m_sheet->m_mqttClientIdEdit->text(), QString());
+    EXPECT_EQ(m_sheet->m_mqttQosBox->currentText(), QStringLiteral("0"));
+    EXPECT_EQ(m_sheet->m_mqttKeepAliveEdit->text(), QStringLiteral("60"));
+    EXPECT_EQ(m_sheet->m_mqttPasswordEdit->echoMode(), QLineEdit::Password);
+
+    m_sheet->m_mqttHostEdit->setText(QStringLiteral(" broker.local "));
+    m_sheet->m_mqttPortEdit->setText(QStringLiteral("8883"));
+    m_sheet->m_mqttClientIdEdit->setText(QStringLiteral("tafel-2"));
+    m_sheet->m_mqttUserEdit->setText(QStringLiteral("bediener"));
+    m_sheet->m_mqttPasswordEdit->setText(QStringLiteral("geheim"));
+    m_sheet->m_mqttTlsBox->setChecked(true);
+    m_sheet->m_mqttCaFileEdit->setText(QStringLiteral("/etc/ca.pem"));
+    m_sheet->m_mqttSubscribeEdit->setText(QStringLiteral("werk/+/pultaro"));
+    m_sheet->m_mqttPublishEdit->setText(QStringLiteral("werk/tafel-2"));
+    m_sheet->m_mqttQosBox->setCurrentIndex(1);
+    m_sheet->m_mqttKeepAliveEdit->setText(QStringLiteral("20"));
+    m_sheet->m_mqttForwardBox->setChecked(true);
+    // Leaving any field writes all of them.
+    emit m_sheet->m_mqttPublishEdit->editingFinished();
+    EXPECT_EQ(mqtt->m_host, "broker.local");
+    EXPECT_EQ(mqtt->m_brokerPort, 8883);
+    EXPECT_EQ(mqtt->m_clientId, "tafel-2");
+    EXPECT_EQ(mqtt->m_userName, "bediener");
+    EXPECT_EQ(mqtt->m_password, "geheim");
+    EXPECT_TRUE(mqtt->m_tls);
+    EXPECT_EQ(mqtt->m_caFile, "/etc/ca.pem");
+    EXPECT_EQ(mqtt->m_subscribeTopic, "werk/+/pultaro");
+    EXPECT_EQ(mqtt->m_publishTopic, "werk/tafel-2");
+    EXPECT_EQ(mqtt->m_qos, 1);
+    EXPECT_EQ(mqtt->m_keepAlive, 20);
+    EXPECT_TRUE(mqtt->m_forwarding);
+    EXPECT_EQ(tile(0)->m_detailLabel->text(),
+              QStringLiteral("broker.local:8883 | werk/+/pultaro |"));
+
+    // Numbers that do not convert or make no sense keep the port's value.
+    m_sheet->m_mqttPortEdit->setText(QStringLiteral("88x"));
+    m_sheet->m_mqttKeepAliveEdit->setText(QStringLiteral("0"));
+    m_sheet->m_mqttForwardBox->click();
+    EXPECT_EQ(mqtt->m_brokerPort, 8883);
+    EXPECT_EQ(mqtt->m_keepAlive, 20);
+    EXPECT_FALSE(mqtt->m_forwarding);
+
+    // Selecting the tile again fills the fields from the port.
+    auto *udp = UdpPort::factory();
+    click(tile(1));
+    m_sheet->paramsMqttPortEditingDone(); // not an MQTT port: nothing happens
+    EXPECT_EQ(udp->m_localIp, "192.168.2.8");
+    click(tile(0));
+    EXPECT_EQ(m_sheet->m_mqttPortEdit->text(), QStringLiteral("8883"));
+    EXPECT_EQ(m_sheet->m_mqttKeepAliveEdit->text(), QStringLiteral("20"));
+}
+
 TEST_F(InterfaceSheetTest, UpdatePortsListsTheSystemsNames)
 {
     const struct
@@ -366,11 +429,39 @@ TEST_F(InterfaceSheetTest, UpdatePortsListsTheSystemsNames)
 
 TEST_F(InterfaceSheetTest, ControlsCarryTheirNames)
 {
-    for (const char *name :
-         {"Background", "PanelPB", "ScrollBoxPB", "Frame", "Notebook1", "PageComPort",
-          "PageUDPPort", "ComboBoxPort", "ComboBoxBaudrate", "ComboBoxDatenbit", "ComboBoxParity",
-          "ComboBoxStoppbit", "Memo1", "ButtonRefresh", "ComboBoxUDPLocalIP", "EditUDPLocalPort",
-          "ComboBoxUDPClientIP", "EditUDPClientPort"})
+    for (const char *name : {"Background",
+                             "PanelPB",
+                             "ScrollBoxPB",
+                             "Frame",
+                             "Notebook1",
+                             "PageComPort",
+                             "PageUDPPort",
+                             "ComboBoxPort",
+                             "ComboBoxBaudrate",
+                             "ComboBoxDatenbit",
+                             "ComboBoxParity",
+                             "ComboBoxStoppbit",
+                             "Memo1",
+                             "ButtonRefresh",
+                             "ComboBoxUDPLocalIP",
+                             "EditUDPLocalPort",
+                             "ComboBoxUDPClientIP",
+                             "EditUDPClientPort",
+                             "PageMQTTPort",
+                             "EditMQTTHost",
+                             "EditMQTTPort",
+                             "EditMQTTClientId",
+                             "EditMQTTUser",
+                             "EditMQTTPassword",
+                             "CheckBoxMQTTTls",
+                             "EditMQTTCaFile",
+                             "ButtonMQTTCaFile",
+                             "EditMQTTSubscribeTopic",
+                             "EditMQTTPublishTopic",
+                             "ComboBoxMQTTQos",
+                             "EditMQTTKeepAlive",
+                             "CheckBoxMQTTForward",
+                             "LabelMQTTState"})
         EXPECT_NE(m_sheet->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(m_sheet->m_portBox->count(), 20);
     EXPECT_EQ(m_sheet->m_portBox->currentText(), QStringLiteral("COM1"));
@@ -505,6 +596,61 @@ TEST_F(InterfaceStartUpTest, SerialLineEndToEnd)
     device.closeMaster();
     EXPECT_TRUE(waitFor([&] { return !m_form->m_protocolCore->m_connected; }));
     EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+}
+
+// Against a real broker: the ribbon's button, the settings page, the tile's state, frames in and
+// out; then a broker that is gone makes "Verbinden" end in "Getrennt" with the reason on the
+// tile, while the window goes on.
+TEST_F(InterfaceStartUpTest, MqttBrokerEndToEnd)
+{
+    if (Broker::program().isEmpty())
+        GTEST_SKIP() << "mosquitto is not installed";
+    Broker broker;
+    ASSERT_TRUE(broker.start()) << string(broker.log());
+    m_form->m_tabBar->setActive(4);
+    Port::removeAll();
+    m_form->m_addMqttPortButton->click();
+    ASSERT_EQ(m_sheet->tiles().size(), 1u);
+    auto *tile = static_cast<MqttPortTile *>(m_sheet->tiles()[0]);
+    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    m_sheet->m_mqttHostEdit->setText(QStringLiteral("127.0.0.1"));
+    m_sheet->m_mqttPortEdit->setText(QString::number(broker.port()));
+    emit m_sheet->m_mqttPortEdit->editingFinished();
+
+    TestClient device(broker.port());
+    ASSERT_TRUE(device.subscribe("pultaro/panel"));
+    m_form->m_terminalActiveBox->setChecked(true);
+    m_form->m_connectButton->click();
+    ASSERT_TRUE(m_form->m_protocolCore->m_connected);
+    ASSERT_TRUE(waitFor(
+        [&] { return tile->m_stateLabel->text() == QStringLiteral("Verbunden mit dem Broker"); }));
+    EXPECT_EQ(m_sheet->m_mqttStateLabel->text(), QStringLiteral("Verbunden mit dem Broker"));
+
+    device.publish("pultaro/geraet", "xx#5F30;");
+    const auto channel5 = [this] {
+        DecodeGuard guard(*m_form->m_protocolCore, this);
+        return m_form->m_protocolCore->m_channel[5].value;
+    };
+    EXPECT_TRUE(waitFor([&] {
+        device.pump();
+        return channel5() == 30.0;
+    }));
+    // The backslash marks the end of the message, as of a datagram.
+    EXPECT_TRUE(waitFor([&] {
+        return m_form->m_terminalSheet->m_rawView->toPlainText() == QStringLiteral("xx#5F30;\\");
+    }));
+    m_form->m_protocolCore->send("#7F1;");
+    const auto got = device.waitForMessages(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].payload, "#7F1;");
+
+    m_form->m_disconnectButton->click();
+    broker.stop();
+    m_form->m_connectButton->click();
+    EXPECT_TRUE(waitFor([&] { return !m_form->m_protocolCore->m_connected; }));
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(tile->toolTip(), QStringLiteral("Broker nicht erreichbar: Verbindung abgewiesen"));
+    EXPECT_EQ(m_sheet->m_mqttStateLabel->text(), tile->toolTip());
 }
 
 TEST_F(InterfaceStartUpTest, ShutdownWhileConnectedStopsThePorts)
