@@ -4,10 +4,14 @@
 //
 // Reported per run: frames per second (first send to last frame decoded), frames lost, and the
 // CPU seconds per million frames spent by the receiving side (the process's CPU time minus that
-// of the sender thread and the waiting main thread, from getrusage).
+// of the sender thread and the waiting main thread, from getrusage); for MQTT also the broker's
+// CPU time.
 //
-// Usage: bench_ports [frames] (default 1000000). Only 127.0.0.1 is ever addressed.
+// Usage: bench_ports [frames] [text] (default 1000000 frames; with a text only the runs whose
+// names contain it). Only 127.0.0.1 is ever addressed.
 #include <QCoreApplication>
+
+#include <mosquitto.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -15,14 +19,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -30,6 +38,7 @@
 
 #include "core/compile_pass.h"
 #include "core/protocol_core.h"
+#include "ports/mqtt_port.h"
 #include "ports/serial_port.h"
 #include "ports/udp_port.h"
 
@@ -112,6 +121,7 @@ struct Result
     double seconds;
     double cpu;
     double wall;
+    double brokerCpu = -1;
 };
 
 // Runs the sender against an open, started port and waits until every frame arrived or nothing
@@ -151,6 +161,10 @@ void print(const Result &r)
     std::printf("%-44s %9.0f frames/s  lost %8lld  %6.2f CPU s per 1M frames  (%.0f%% of a core)\n",
                 r.name, fps, r.frames - r.received, r.cpu / (double(r.received) / 1e6),
                 100.0 * r.cpu / r.wall);
+    if (r.brokerCpu >= 0)
+        std::printf("%-44s %9s            %8s  %6.2f CPU s per 1M frames  (%.0f%% of a core)\n",
+                    "  the broker", "", "", r.brokerCpu / (double(r.received) / 1e6),
+                    100.0 * r.brokerCpu / r.wall);
     std::fflush(stdout);
 }
 
@@ -232,12 +246,146 @@ Result runPty(const char *name, CountingInstrument &counter, long long frames, d
     return r;
 }
 
+// A mosquitto broker on a free port of 127.0.0.1, started with fork and exec and stopped at the
+// end.
+class Broker
+{
+public:
+    bool start()
+    {
+        const int probe = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(probe, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+            getsockname(probe, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return false;
+        m_port = ntohs(a.sin_port);
+        close(probe);
+        char dir[] = "/tmp/bench_mqtt_XXXXXX";
+        if (!mkdtemp(dir))
+            return false;
+        m_config = std::string(dir) + "/mosquitto.conf";
+        FILE *f = std::fopen(m_config.c_str(), "w");
+        if (!f)
+            return false;
+        std::fprintf(f, "listener %d 127.0.0.1\nallow_anonymous true\npersistence false\n", m_port);
+        std::fclose(f);
+        for (const char *program : {"/usr/sbin/mosquitto", "/usr/bin/mosquitto"}) {
+            if (access(program, X_OK) != 0)
+                continue;
+            m_pid = fork();
+            if (m_pid == 0) {
+                execl(program, "mosquitto", "-c", m_config.c_str(), static_cast<char *>(nullptr));
+                _exit(127);
+            }
+            break;
+        }
+        if (m_pid <= 0)
+            return false;
+        for (int i = 0; i < 500; ++i) {
+            const int s = socket(AF_INET, SOCK_STREAM, 0);
+            a.sin_port = htons(m_port);
+            const bool up = connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+            close(s);
+            if (up)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    ~Broker()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (!m_config.empty()) {
+            std::remove(m_config.c_str());
+            rmdir(m_config.substr(0, m_config.rfind('/')).c_str());
+        }
+    }
+    int port() const { return m_port; }
+    // The broker's CPU seconds so far, from /proc.
+    double cpu() const
+    {
+        FILE *f = std::fopen(("/proc/" + std::to_string(m_pid) + "/stat").c_str(), "r");
+        if (!f)
+            return 0;
+        char buf[1024] = {};
+        const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+        std::fclose(f);
+        const char *p = std::strrchr(buf, ')');
+        if (!p || n == 0)
+            return 0;
+        // After the name: state, then fields 4.. ; utime and stime are fields 14 and 15.
+        unsigned long utime = 0, stime = 0;
+        std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
+        return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    int m_port = 0;
+    pid_t m_pid = -1;
+    std::string m_config;
+};
+
+Result runMqtt(const char *name, CountingInstrument &counter, const Broker &broker,
+               long long frames, int perMessage)
+{
+    MqttPort port;
+    port.setHost("127.0.0.1");
+    port.setBrokerPort(broker.port());
+    port.setSubscribeTopic("bench/+/pultaro");
+    port.connect();
+    port.startReceiving();
+    for (int i = 0; i < 1000 && port.m_connected && port.m_thread->link() != BrokerLink::Up; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!port.m_connected || port.m_thread->link() != BrokerLink::Up) {
+        std::fprintf(stderr, "MQTT port did not connect\n");
+        std::exit(1);
+    }
+
+    // The device: a client without a thread of its own, so its work counts as the sender's.
+    mosquitto *device = mosquitto_new(nullptr, true, nullptr);
+    if (mosquitto_connect(device, "127.0.0.1", broker.port(), 60) != MOSQ_ERR_SUCCESS) {
+        std::fprintf(stderr, "device client did not connect\n");
+        std::exit(1);
+    }
+    Sender sender;
+    sender.m_frames = frames;
+    sender.m_perChunk = perMessage;
+    // Each message is written out before the next one is made, as a device would.
+    sender.m_write = [&](const std::string &m) {
+        mosquitto_publish(device, nullptr, "bench/device/pultaro", int(m.size()), m.data(), 0,
+                          false);
+        while (mosquitto_want_write(device)) {
+            pollfd p{mosquitto_socket(device), POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            mosquitto_loop_write(device, 1);
+        }
+        return true;
+    };
+    const double broker0 = broker.cpu();
+    Result r = measure(name, counter, sender);
+    r.brokerCpu = broker.cpu() - broker0;
+    mosquitto_disconnect(device);
+    mosquitto_destroy(device);
+    port.disconnect();
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const long long frames = argc > 1 ? std::atoll(argv[1]) : 1000000;
+    const std::string only = argc > 2 ? argv[2] : "";
+    const auto chosen = [&](const char *name) {
+        return only.empty() || std::string(name).find(only) != std::string::npos;
+    };
 
     ProtocolCore core;
     CountingInstrument counter;
@@ -249,15 +397,42 @@ int main(int argc, char **argv)
     const long long ptyPaced = std::min(frames, (long long)(ptyRate * 10));
 
     std::printf("%lld frames of about %zu bytes each\n", frames, frameText(1234).size());
-    print(runUdp("UDP, 1 frame/datagram, as fast as possible", counter, frames, 1, 0));
-    print(runUdp("UDP, 1 frame/datagram, paced 200000/s", counter, frames, 1, 200000));
-    print(runUdp("UDP, 1 frame/datagram, paced 300000/s", counter, frames, 1, 300000));
-    print(runUdp("UDP, 20 frames/datagram, as fast as possible", counter, frames, 20, 0));
-    print(runUdp("UDP, 20 frames/datagram, paced 200000/s", counter, frames, 20, 200000));
-    print(runPty("pty, as fast as possible", counter, frames, 0));
-    char name[64];
-    std::snprintf(name, sizeof name, "pty, paced 921600 baud (%lld frames)", ptyPaced);
-    print(runPty(name, counter, ptyPaced, ptyRate));
+    const struct
+    {
+        const char *name;
+        std::function<Result(const char *)> run;
+    } runs[] = {
+        {"UDP, 1 frame/datagram, as fast as possible",
+         [&](const char *n) { return runUdp(n, counter, frames, 1, 0); }},
+        {"UDP, 1 frame/datagram, paced 200000/s",
+         [&](const char *n) { return runUdp(n, counter, frames, 1, 200000); }},
+        {"UDP, 1 frame/datagram, paced 300000/s",
+         [&](const char *n) { return runUdp(n, counter, frames, 1, 300000); }},
+        {"UDP, 20 frames/datagram, as fast as possible",
+         [&](const char *n) { return runUdp(n, counter, frames, 20, 0); }},
+        {"UDP, 20 frames/datagram, paced 200000/s",
+         [&](const char *n) { return runUdp(n, counter, frames, 20, 200000); }},
+        {"pty, as fast as possible", [&](const char *n) { return runPty(n, counter, frames, 0); }},
+        {"pty, paced 921600 baud, 10 s",
+         [&](const char *n) { return runPty(n, counter, ptyPaced, ptyRate); }},
+    };
+    for (const auto &r : runs)
+        if (chosen(r.name))
+            print(r.run(r.name));
+
+    const char *mqttRuns[] = {"MQTT, 1 frame/message, as fast as possible",
+                              "MQTT, 20 frames/message, as fast as possible"};
+    if (chosen(mqttRuns[0]) || chosen(mqttRuns[1])) {
+        Broker broker;
+        if (!broker.start()) {
+            std::fprintf(stderr, "no mosquitto broker: MQTT runs skipped\n");
+        } else {
+            if (chosen(mqttRuns[0]))
+                print(runMqtt(mqttRuns[0], counter, broker, frames, 1));
+            if (chosen(mqttRuns[1]))
+                print(runMqtt(mqttRuns[1], counter, broker, frames, 20));
+        }
+    }
 
     Port::setContext(PortContext{});
     return 0;

@@ -1,9 +1,12 @@
-// pultaro-sim: plays the device side of the command protocol over a pseudo-terminal or UDP.
+// pultaro-sim: plays the device side of the command protocol over a pseudo-terminal, UDP or an
+// MQTT broker.
 // It sends number frames for chosen channels at a chosen rate (constant, ramp, sine), texts on
 // channel 0 for the console, and prints every frame it receives from the program.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+
+#include <mosquitto.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -11,11 +14,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
@@ -226,6 +232,79 @@ private:
     sockaddr_in m_remote{};
 };
 
+// A device on an MQTT broker: publishes to one topic, hears the program on another. Each message
+// is self-contained like a datagram. The library's own thread runs the network loop and
+// reconnects by itself when the broker returns.
+class MqttLink : public Link
+{
+public:
+    bool openLine(const std::string &host, int port, const std::string &topic,
+                  const std::string &listenTopic)
+    {
+        mosquitto_lib_init();
+        m_topic = topic;
+        m_client = mosquitto_new(nullptr, true, this);
+        if (!m_client)
+            return false;
+        mosquitto_message_callback_set(
+            m_client, [](mosquitto *, void *self, const mosquitto_message *m) {
+                auto *link = static_cast<MqttLink *>(self);
+                std::lock_guard lock(link->m_mutex);
+                link->m_received.emplace_back(static_cast<const char *>(m->payload),
+                                              std::size_t(m->payloadlen));
+                link->m_cv.notify_one();
+            });
+        m_listenTopic = listenTopic;
+        // Subscribed again after every reconnect.
+        mosquitto_connect_callback_set(m_client, [](mosquitto *client, void *self, int rc) {
+            if (rc == 0)
+                mosquitto_subscribe(client, nullptr,
+                                    static_cast<MqttLink *>(self)->m_listenTopic.c_str(), 0);
+        });
+        mosquitto_reconnect_delay_set(m_client, 1, 5, true);
+        const int rc = mosquitto_connect(m_client, host.c_str(), port, 30);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            std::fprintf(stderr, "mqtt: %s\n",
+                         rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
+            return false;
+        }
+        return mosquitto_loop_start(m_client) == MOSQ_ERR_SUCCESS;
+    }
+    ~MqttLink() override
+    {
+        if (!m_client)
+            return;
+        mosquitto_disconnect(m_client);
+        mosquitto_loop_stop(m_client, false);
+        mosquitto_destroy(m_client);
+    }
+
+    bool write(const std::string &bytes) override
+    {
+        return mosquitto_publish(m_client, nullptr, m_topic.c_str(), int(bytes.size()),
+                                 bytes.data(), 0, false) == MOSQ_ERR_SUCCESS;
+    }
+    std::string read(int timeoutMs) override
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return !m_received.empty(); }))
+            return {};
+        std::string data = std::move(m_received.front());
+        m_received.pop_front();
+        return data;
+    }
+    bool datagramBound() const override { return true; }
+
+private:
+    mosquitto *m_client = nullptr;
+    std::string m_topic;
+    std::string m_listenTopic;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::string> m_received; // guarded by m_mutex
+};
+
 // Prints every frame from "#" to ";" that the program sends.
 void receiveLoop(Link &link, bool quiet)
 {
@@ -276,7 +355,7 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Plays a device for Pultaro over a pseudo-terminal (default) or UDP.\n"
+        "Plays a device for Pultaro over a pseudo-terminal (default), UDP or an MQTT broker.\n"
         "Sends number frames \"#<ch>F<value>;\" for the chosen channels at the chosen rate and\n"
         "prints every frame it receives. Without a signal option it sends a sine on channel 5.");
     parser.addHelpOption();
@@ -286,8 +365,16 @@ int main(int argc, char **argv)
     const QCommandLineOption remoteOpt(
         "remote", "UDP: the program's address and port (default 127.0.0.1:15005).", "ip:port",
         "127.0.0.1:15005");
+    const QCommandLineOption mqttOpt("mqtt", "Publish to the MQTT broker at this address.",
+                                     "host:port");
+    const QCommandLineOption topicOpt(
+        "topic", "MQTT: topic to publish to (default pultaro/geraet).", "topic", "pultaro/geraet");
+    const QCommandLineOption listenOpt(
+        "listen", "MQTT: topic whose messages are printed (default pultaro/panel).", "topic",
+        "pultaro/panel");
     const QCommandLineOption perDatagramOpt(
-        "frames-per-datagram", "UDP: frames packed into one datagram (default 1).", "n", "1");
+        "frames-per-datagram", "UDP, MQTT: frames packed into one datagram or message (default 1).",
+        "n", "1");
     const QCommandLineOption rateOpt(
         "rate",
         "Samples per second; each sample sends one frame per channel (default 10; "
@@ -310,9 +397,9 @@ int main(int argc, char **argv)
     const QCommandLineOption quietOpt("quiet", "Do not print received frames.");
     const QCommandLineOption holdOpt(
         "hold", "After --count samples keep running and printing until interrupted.");
-    parser.addOptions({udpOpt, bindOpt, remoteOpt, perDatagramOpt, rateOpt, countOpt, constOpt,
-                       rampOpt, sineOpt, textOpt, textIntervalOpt, commaOpt, blockOpt, quietOpt,
-                       holdOpt});
+    parser.addOptions({udpOpt, bindOpt, remoteOpt, mqttOpt, topicOpt, listenOpt, perDatagramOpt,
+                       rateOpt, countOpt, constOpt, rampOpt, sineOpt, textOpt, textIntervalOpt,
+                       commaOpt, blockOpt, quietOpt, holdOpt});
     parser.process(app);
 
     std::vector<ChannelSignal> channels;
@@ -348,7 +435,23 @@ int main(int argc, char **argv)
     }
 
     std::unique_ptr<Link> link;
-    if (parser.isSet(udpOpt)) {
+    if (parser.isSet(mqttOpt)) {
+        const QString address = parser.value(mqttOpt);
+        const int colon = int(address.lastIndexOf(':'));
+        bool portOk = false;
+        const int port = address.mid(colon + 1).toInt(&portOk);
+        if (colon <= 0 || !portOk || port < 1 || port > 65535) {
+            std::fprintf(stderr, "bad broker address, expected host:port\n");
+            return 2;
+        }
+        const std::string host = address.left(colon).toStdString();
+        const std::string topic = parser.value(topicOpt).toStdString();
+        auto mqtt = std::make_unique<MqttLink>();
+        if (!mqtt->openLine(host, port, topic, parser.value(listenOpt).toStdString()))
+            return 1;
+        std::printf("mqtt: %s:%d -> %s\n", host.c_str(), port, topic.c_str());
+        link = std::move(mqtt);
+    } else if (parser.isSet(udpOpt)) {
         auto split = [](const QString &s, std::string &ip, int &port) {
             const int colon = int(s.lastIndexOf(':'));
             bool ok = false;

@@ -200,9 +200,9 @@ void InterfaceSheet::buildMqttPage()
         QStringLiteral("Gilt nur bis zum Programmende und wird nie gespeichert. Leer: aus der "
                        "Umgebungsvariablen %1")
             .arg(QString::fromLatin1(MqttPort::PasswordVariable)));
-    m_mqttTlsBox = new QCheckBox(QStringLiteral("TLS-verschlüsselt"), broker);
+    m_mqttTlsBox = new QCheckBox(QStringLiteral("TLS-Verschlüsselung"), broker);
     m_mqttTlsBox->setObjectName(QStringLiteral("CheckBoxMQTTTls"));
-    m_mqttTlsBox->setGeometry(FieldLeft, 204, FieldWidth, FieldHeight);
+    m_mqttTlsBox->setGeometry(LabelLeft, 204, PanelWidth - 2 * LabelLeft, FieldHeight);
     m_mqttCaFileEdit =
         newField<QLineEdit>(broker, "EditMQTTCaFile", QStringLiteral("CA-Datei"), 236);
     m_mqttCaFileEdit->resize(FieldWidth - 28, FieldHeight);

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,7 +15,56 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "port_test_support.h"
+
+// Starts a program with fork and exec (not QProcess, whose child shares the address space in a
+// way the race detector cannot follow); returns its process id, or -1.
+inline pid_t spawnProgram(const QString &program, const QStringList &arguments,
+                          const QString &output = {})
+{
+    std::vector<std::string> args{program.toStdString()};
+    for (const QString &a : arguments)
+        args.push_back(a.toStdString());
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string log = output.toStdString();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!log.empty()) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits up to the deadline for the process to end; true if it ended with exit code 0.
+inline bool waitForProgram(pid_t pid, std::chrono::milliseconds deadline = std::chrono::seconds(10))
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // A mosquitto broker of the test on a free port of 127.0.0.1, from a generated configuration;
 // with a password file when asked. Stopped (and restartable on the same port) by the test.
@@ -44,11 +92,11 @@ public:
             config += QStringLiteral("allow_anonymous true\n");
         } else {
             const QString passwords = m_dir.filePath(QStringLiteral("passwords"));
-            const int rc = QProcess::execute(
-                QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")),
-                {QStringLiteral("-c"), QStringLiteral("-b"), passwords,
-                 QString::fromStdString(user), QString::fromStdString(password)});
-            if (rc != 0)
+            const bool made = waitForProgram(
+                spawnProgram(QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")),
+                             {QStringLiteral("-c"), QStringLiteral("-b"), passwords,
+                              QString::fromStdString(user), QString::fromStdString(password)}));
+            if (!made)
                 return false;
             // Started as root, the broker reads the file as its own user after dropping rights.
             QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -63,9 +111,8 @@ public:
             return false;
         file.write(config.toUtf8());
         file.close();
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(program(), {QStringLiteral("-c"), file.fileName()});
-        if (!m_process.waitForStarted(5000))
+        m_pid = spawnProgram(program(), {QStringLiteral("-c"), file.fileName()}, logPath());
+        if (m_pid <= 0)
             return false;
         // Ready once it accepts a connection.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -75,8 +122,10 @@ public:
             probe.connectToHost(QHostAddress::LocalHost, m_port);
             if (probe.waitForConnected(200))
                 return true;
-            if (m_process.state() == QProcess::NotRunning)
+            if (waitpid(m_pid, nullptr, WNOHANG) != 0) {
+                m_pid = -1;
                 return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
@@ -84,23 +133,27 @@ public:
 
     void stop()
     {
-        if (m_process.state() == QProcess::NotRunning)
+        if (m_pid <= 0)
             return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
+        kill(m_pid, SIGTERM);
+        waitForProgram(m_pid, std::chrono::seconds(5));
+        m_pid = -1;
     }
 
     ~Broker() { stop(); }
 
     quint16 port() const { return m_port; }
-    QString log() { return QString::fromLocal8Bit(m_process.readAll()); }
+    QString log() const
+    {
+        QFile f(logPath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    }
 
 private:
+    QString logPath() const { return m_dir.filePath(QStringLiteral("mosquitto.log")); }
+
     QTemporaryDir m_dir;
-    QProcess m_process;
+    pid_t m_pid = -1;
     quint16 m_port = 0;
 };
 

@@ -1,7 +1,5 @@
 // The MQTT port against a real mosquitto broker on 127.0.0.1; a second client plays the devices
 // and the other panels.
-#include <QProcess>
-
 #include <cstdlib>
 
 #include "broker_test_support.h"
@@ -122,11 +120,11 @@ TEST_F(MqttPortTest, FramesOfEveryMatchingTopicReachTheChannels)
     // Not under the filter.
     devices.publish("werk/geraet2/andere", "#2F99;");
     // The command-line client, as the README feeds the broker.
-    QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("mosquitto_pub")),
-                      {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                       QString::number(m_broker.port()), QStringLiteral("-t"),
-                       QStringLiteral("werk/geraet3/pultaro"), QStringLiteral("-m"),
-                       QStringLiteral("#1F7;")});
+    waitForProgram(spawnProgram(QStandardPaths::findExecutable(QStringLiteral("mosquitto_pub")),
+                                {QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                                 QStringLiteral("-p"), QString::number(m_broker.port()),
+                                 QStringLiteral("-t"), QStringLiteral("werk/geraet3/pultaro"),
+                                 QStringLiteral("-m"), QStringLiteral("#1F7;")}));
     ASSERT_TRUE(waitFor([&] {
         devices.pump();
         return valuesOf(sum).size() >= 4;

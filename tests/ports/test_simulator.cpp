@@ -4,7 +4,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include "port_test_support.h"
+#include "broker_test_support.h"
+#include "ports/mqtt_port.h"
 #include "ports/serial_port.h"
 #include "ports/udp_port.h"
 
@@ -98,6 +99,38 @@ TEST_F(SimulatorTest, OverUdp)
     EXPECT_GT(values[9], values[0]);
 
     port->setClientPort(m.captured(1).toStdString());
+    m_core.send("#9SHallo;");
+    EXPECT_TRUE(waitForOutput("<- #9SHallo;"));
+}
+
+TEST_F(SimulatorTest, OverMqtt)
+{
+    if (Broker::program().isEmpty())
+        GTEST_SKIP() << "mosquitto is not installed";
+    Broker broker;
+    ASSERT_TRUE(broker.start()) << broker.log().toStdString();
+    RecordingInstrument &e = instrument("#4");
+    MqttPort *port = MqttPort::factory();
+    port->setHost("127.0.0.1");
+    port->setBrokerPort(broker.port());
+    port->setSubscribeTopic("werk/+/pultaro");
+    m_core.connectPorts();
+    ASSERT_TRUE(m_core.m_connected);
+
+    const std::string first = startSim({"--mqtt", QString("127.0.0.1:%1").arg(broker.port()),
+                                        "--topic", "werk/sim/pultaro", "--const", "4=3.5",
+                                        "--comma", "--frames-per-datagram", "2", "--rate", "50"});
+    if (first.empty())
+        GTEST_SKIP() << "pultaro-sim is not built, or runs under the race detector";
+    ASSERT_EQ(first.rfind("mqtt: 127.0.0.1:", 0), 0u) << first;
+    ASSERT_TRUE(waitForValues(e, 2));
+    EXPECT_EQ(valuesOf(e).back(), 3.5);
+
+    // The simulator hears the port's publish topic.
+    ASSERT_TRUE(waitFor([&] {
+        port->connectionLost();
+        return port->m_thread->link() == BrokerLink::Up;
+    }));
     m_core.send("#9SHallo;");
     EXPECT_TRUE(waitForOutput("<- #9SHallo;"));
 }
