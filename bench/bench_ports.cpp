@@ -277,6 +277,10 @@ public:
                 continue;
             m_pid = fork();
             if (m_pid == 0) {
+                // Its log would mix with the figures.
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
                 execl(program, "mosquitto", "-c", m_config.c_str(), static_cast<char *>(nullptr));
                 _exit(127);
             }
@@ -349,6 +353,8 @@ Result runMqtt(const char *name, CountingInstrument &counter, const Broker &brok
 
     // The device: a client without a thread of its own, so its work counts as the sender's.
     mosquitto *device = mosquitto_new(nullptr, true, nullptr);
+    // A device sends each frame at once; Nagle's wait would measure the TCP stack instead.
+    mosquitto_int_option(device, MOSQ_OPT_TCP_NODELAY, 1);
     if (mosquitto_connect(device, "127.0.0.1", broker.port(), 60) != MOSQ_ERR_SUCCESS) {
         std::fprintf(stderr, "device client did not connect\n");
         std::exit(1);

@@ -163,6 +163,8 @@ bool MqttThread::openIo()
     if (!m_client)
         return refuse(QStringLiteral("MQTT-Client kann nicht angelegt werden"));
     mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // A button's frame goes out at once, not after the acknowledgement of the previous one.
+    mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
     if (!s.userName.empty())
         mosquitto_username_pw_set(m_client, s.userName.c_str(),
                                   s.password.empty() ? nullptr : s.password.c_str());
