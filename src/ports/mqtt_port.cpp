@@ -200,7 +200,6 @@ void MqttThread::receiveLoop()
 {
     if (m_settings.forwarding)
         addForwardTarget(this);
-    m_attemptStart = Clock::now();
     startAttempt();
     while (!terminating()) {
         publishPending();
@@ -214,11 +213,10 @@ void MqttThread::receiveLoop()
         } else {
             msleep(ReadTimeoutMs);
         }
-        if (!m_everUp && m_ownLink == BrokerLink::Connecting &&
-            Clock::now() - m_attemptStart > FirstConnectTimeout) {
-            m_socketOpen = false;
-            setLink(BrokerLink::Failed, QStringLiteral("Broker antwortet nicht"));
-        }
+        // An attempt that hangs (a host that never answers) is given up, like a refused one.
+        if (m_socketOpen && m_ownLink != BrokerLink::Up &&
+            Clock::now() - m_attemptStart > AttemptTimeout)
+            attemptFailed(QStringLiteral("Broker antwortet nicht"));
     }
     // No frame is handed to this thread once it stops taking them.
     removeForwardTarget(this);
@@ -227,6 +225,7 @@ void MqttThread::receiveLoop()
 void MqttThread::startAttempt()
 {
     // Never waits for the broker: the socket connects while the loop runs.
+    m_attemptStart = Clock::now();
     const int rc = m_everUp ? mosquitto_reconnect_async(m_client)
                             : mosquitto_connect_async(m_client, m_settings.host.c_str(),
                                                       m_settings.port, m_settings.keepAlive);

@@ -66,8 +66,8 @@ public:
     // Counts every change of the link state, so the GUI can tell that something happened.
     int linkChanges() const { return m_linkChanges.load(std::memory_order_acquire); }
 
-    // The first attempt that neither succeeds nor fails within this time counts as failed.
-    static constexpr std::chrono::seconds FirstConnectTimeout{10};
+    // An attempt that neither succeeds nor fails within this time counts as failed.
+    static constexpr std::chrono::seconds AttemptTimeout{10};
     // Waits between reconnect attempts: doubled after every failure, from the first to the last.
     static constexpr std::chrono::milliseconds FirstRetryDelay{250};
     static constexpr std::chrono::milliseconds LastRetryDelay{4000};
