@@ -69,12 +69,29 @@ void EditHandle::alignHandle()
     m_panel.alignHandle(*this);
 }
 
+const QPixmap &EditHandle::picture()
+{
+    if (m_pictureStale)
+        takePicture();
+    return m_picture;
+}
+
+void EditHandle::takePicture()
+{
+    // Cleared first: a change reported while the instrument paints itself asks again.
+    m_pictureStale = false;
+    // Hidden instruments (the file recorder in run mode) paint themselves too.
+    m_picture =
+        m_instrument->width() > 0 && m_instrument->height() > 0 ? m_instrument->grab() : QPixmap();
+}
+
 void EditHandle::paintEvent(QPaintEvent *)
 {
-    if (m_picture.isNull())
+    const QPixmap &shown = picture();
+    if (shown.isNull())
         return;
     QPainter p(this);
-    p.drawPixmap(0, 0, m_picture);
+    p.drawPixmap(0, 0, shown);
 }
 
 void EditHandle::mousePressEvent(QMouseEvent *e)
@@ -289,10 +306,8 @@ void EditLayer::deleteSelection()
 void EditLayer::alignHandle(EditHandle &h)
 {
     h.setGeometry(h.m_instrument->geometry());
-    // Hidden instruments (the file recorder in run mode) paint themselves too.
-    h.m_picture = h.m_instrument->width() > 0 && h.m_instrument->height() > 0
-                      ? h.m_instrument->grab()
-                      : QPixmap();
+    // The picture follows when the handle is painted next.
+    h.m_pictureStale = true;
     h.update();
 }
 

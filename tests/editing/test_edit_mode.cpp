@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
 
@@ -332,6 +333,58 @@ TEST_F(EditModeTest, CtrlCCopiesTheFirstMarkedCtrlVPastesEvenWithNothingMarked)
     EXPECT_EQ(copy->pos(), QPoint(0, 0));
     ASSERT_NE(handle(copy), nullptr);
     EXPECT_EQ(handle(copy)->geometry(), copy->geometry());
+}
+
+// Counts the paint events that instruments receive, which is what a picture of one costs.
+class InstrumentPaintCounter : public QObject
+{
+public:
+    InstrumentPaintCounter() { qApp->installEventFilter(this); }
+    ~InstrumentPaintCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && qobject_cast<Instrument *>(watched))
+            ++m_paints;
+        return false;
+    }
+    int m_paints = 0;
+};
+
+// Loading a project and pasting run every setter of an instrument, each of which tells the
+// handle; the picture is taken when the handle is painted, once, not at every setter.
+TEST_F(EditModeTest, LoadingAndPastingTakeEachPictureOnceWhenTheHandleIsPainted)
+{
+    constexpr int Count = 6;
+    for (int i = 0; i < Count; ++i)
+        add({10 + 70 * i, 10, 60, 30}, "i" + std::to_string(i))->setBackgroundColor(0x0000FF);
+    ProjectFile file(sectionRegistry());
+    QBuffer saved;
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.saveProject(saved));
+    while (instrumentList().count() > 0)
+        delete instrumentList()[0];
+
+    InstrumentPaintCounter counter;
+    QBuffer load(&saved.buffer());
+    ASSERT_TRUE(load.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.loadProject(load));
+    ASSERT_EQ(instrumentList().count(), Count);
+    EXPECT_EQ(counter.m_paints, 0) << "no picture while loading";
+
+    m_panel->grab();
+    EXPECT_EQ(counter.m_paints, Count) << "one picture per instrument";
+    auto *first = dynamic_cast<Instrument *>(instrumentList()[0]);
+    EXPECT_EQ(handle(first)->geometry(), QRect(10, 10, 60, 30));
+    EXPECT_EQ(handle(first)->picture().toImage().pixelColor(30, 15), QColor(255, 0, 0));
+
+    counter.m_paints = 0;
+    m_copyPaste.copy(first);
+    ASSERT_TRUE(m_copyPaste.paste());
+    EXPECT_EQ(counter.m_paints, 0) << "no picture while pasting";
+    m_panel->grab();
+    EXPECT_EQ(counter.m_paints, 1);
+    auto *copy = dynamic_cast<Instrument *>(instrumentList()[Count]);
+    EXPECT_EQ(handle(copy)->picture().toImage().pixelColor(30, 15), QColor(255, 0, 0));
 }
 
 // --- who deletes the handle ---------------------------------------------------------------------
