@@ -303,6 +303,9 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
         form.m_editMode->alignAllHandles();
     form.m_runSheet->m_scrollArea->repaint();
 
+    // The sample dashboard is where a new user starts: closing it unchanged asks nothing.
+    app->m_fileHandling->markUnchanged();
+
     // 23. secondInit at the first idle moment.
     QTimer::singleShot(0, &form, [&form] { secondInit(form); });
     return app;
