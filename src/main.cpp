@@ -51,6 +51,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Pultaro"));
     QApplication app(argc, argv);
     pultaroInitResources();
+    installQtTranslations();
 
     // One optional argument: a project file (.pulx).
     const QStringList args = QApplication::arguments().mid(1);
