@@ -153,6 +153,7 @@ EditLayer::EditLayer(QWidget *canvas, QWidget *keyScope)
     buildMenus();
     m_showPropertiesFor = [](Instrument &e) { PropertyEditor::showFor(&e); };
     m_hideProperties = [] { PropertyEditor::hidePanel(); };
+    m_reloadPropertiesFor = [](Instrument &e) { PropertyEditor::reloadFor(&e); };
 
     g_editPanel = this;
     setEditHandleFactory(&EditLayer::makeHandle);
@@ -325,6 +326,8 @@ void EditLayer::commitHandle(EditHandle &h)
     e.setLeft(target.x());
     e.setTop(target.y());
     e.setUpdating(false);
+    if (m_reloadPropertiesFor)
+        m_reloadPropertiesFor(e);
 }
 
 void EditLayer::raiseLayer()

@@ -108,6 +108,8 @@ public:
 
     std::function<void(Instrument &)> m_showPropertiesFor;
     std::function<void()> m_hideProperties;
+    // After the edit mode moved an instrument, so that a panel showing it shows the new place.
+    std::function<void(Instrument &)> m_reloadPropertiesFor;
     std::function<void()> m_hideChannelList;
 
     // The two context menus of the run sheet.

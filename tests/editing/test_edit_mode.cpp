@@ -4,7 +4,7 @@
 #include <QMimeData>
 
 #include "edit_mode_support.h"
-#include "editing/property_editor_base.h"
+#include "editing/property_editor.h"
 #include "instruments/rectangle_shape.h"
 
 namespace {
@@ -172,6 +172,43 @@ TEST_F(EditModeTest, ArrowKeysGoToTheNextMultipleOfTen)
         EXPECT_EQ(m_panel->markers()[0]->geometry(), e->geometry().adjusted(-2, -2, 2, 2));
         delete e;
     }
+}
+
+// The property panel shows the instrument that the arrow keys move: its position row follows,
+// so leaving the X or Y field without typing writes back the new place, not the old one.
+TEST_F(EditModeTest, ThePositionRowFollowsMovesByArrowKeys)
+{
+    m_panel->m_showPropertiesFor = [](Instrument &e) { PropertyEditor::showFor(&e); };
+    m_panel->m_hideProperties = [] { PropertyEditor::hidePanel(); };
+    PropertyListing &listing = PropertyEditor::createListing(KindNumericDisplay);
+    IntRangeRow &position = IntRangeRow::addRow<TestInstrument>(
+        listing, "Position", "X", "Y", &Instrument::getLeft, &Instrument::setLeft,
+        &Instrument::getTop, &Instrument::setTop);
+    const struct
+    {
+        Qt::Key key;
+        QPoint to;
+    } cases[] = {{Qt::Key_Right, {30, 47}},
+                 {Qt::Key_Down, {25, 50}},
+                 {Qt::Key_Left, {20, 47}},
+                 {Qt::Key_Up, {25, 40}}};
+    for (const auto &c : cases) {
+        auto *e = add({25, 47, 60, 30});
+        click(e);
+        ASSERT_EQ(PropertyEditor::currentInstrument(), e);
+        QTest::keyClick(m_canvas, c.key);
+        ASSERT_EQ(e->pos(), c.to);
+        EXPECT_EQ(position.m_firstEdit->text(), QString::number(c.to.x()));
+        EXPECT_EQ(position.m_secondEdit->text(), QString::number(c.to.y()));
+
+        // Into the field and out again, without typing.
+        emit position.m_firstEdit->editingFinished();
+        emit position.m_secondEdit->editingFinished();
+        EXPECT_EQ(e->pos(), c.to);
+        EXPECT_EQ(handle(e)->pos(), c.to);
+        delete e;
+    }
+    PropertyEditor::destroyListings();
 }
 
 TEST_F(EditModeTest, ArrowKeysMoveEveryMarkedInstrument)
