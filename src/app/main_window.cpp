@@ -230,6 +230,9 @@ void MainWindow::closeEvent(QCloseEvent *e)
     // No port stays open behind a closed window.
     if (m_protocolCore)
         m_protocolCore->disconnectPorts();
+    // The about window goes with the main window.
+    if (m_about)
+        m_about->close();
     e->accept();
 }
 
