@@ -217,7 +217,11 @@ void ProjectCommands::openProjectFile(const QString &path)
     // Absolute, as the dialog gives it, so that the project folder does not depend on where
     // the program was started.
     setProjectFile(QFileInfo(path).isRelative() ? QFileInfo(path).absoluteFilePath() : path);
+    // The canvas stays hidden while the instruments are made: a visible instrument would also
+    // be repainted and measured against all the others at each of its setters.
+    call(m_hooks.setCanvasVisible, false);
     const bool loaded = m_fileLoad.loadProject();
+    call(m_hooks.setCanvasVisible, true);
     // Also after a failure: what is there now is what the project file gave.
     markUnchanged();
     if (!loaded)

@@ -363,6 +363,8 @@ TEST_F(FileHandlingTest, OpenOfAnUnreadableFileClearsFirstAndKeepsTheName)
                                                "remove ports",
                                                "show canvas, 0 instruments",
                                                "edit tab, 0 instruments",
+                                               "hide canvas",
+                                               "show canvas, 0 instruments",
                                                "message",
                                                "edit tab, 0 instruments"};
     EXPECT_EQ(m_calls, expected);
@@ -497,6 +499,8 @@ TEST_F(FileHandlingTest, ADashboardSavedAndOpenedAgainIsTheSame)
     EXPECT_EQ(instrumentList().count(), 3 + 2) << "the owner brings its sub-elements";
     EXPECT_EQ(m_fileLoad.m_projectFileName, path("pult.pulx").toStdString());
     EXPECT_EQ(m_calls.back(), "edit tab, 5 instruments") << "edit mode entered after loading";
+    EXPECT_EQ(m_calls[m_calls.size() - 2], "show canvas, 5 instruments")
+        << "the canvas is hidden while the instruments are made";
 }
 
 // "Neu" and "Öffnen" ask before a changed project goes; an unchanged one goes without a
