@@ -54,6 +54,8 @@ EditHandle::EditHandle(EditLayer &panel, Instrument &element)
     : QWidget(&panel), m_instrument(&element), m_panel(panel)
 {
     setObjectName(QStringLiteral("EditComp"));
+    // Opaque, so that handles hidden behind others are not painted, and their pictures not taken.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     // Right-button presses and releases come to the handle itself; the edit mode opens the menu.
     setContextMenuPolicy(Qt::PreventContextMenu);
     m_panel.addHandle(this);
@@ -88,10 +90,11 @@ void EditHandle::takePicture()
 void EditHandle::paintEvent(QPaintEvent *)
 {
     const QPixmap &shown = picture();
-    if (shown.isNull())
-        return;
     QPainter p(this);
-    p.drawPixmap(0, 0, shown);
+    // What the picture leaves open shows the canvas.
+    p.fillRect(rect(), m_panel.m_hostBox->palette().color(QPalette::Window));
+    if (!shown.isNull())
+        p.drawPixmap(0, 0, shown);
 }
 
 void EditHandle::mousePressEvent(QMouseEvent *e)
