@@ -163,8 +163,11 @@ void TextSender::arrangeControls()
 
     const int s = side - 4;
     if (s > 0) {
-        m_sendButton->setIcon(buttonGlyph(m_glyphSource, s, m_glyph));
-        m_sendButton->setIconSize(QSize(s, s));
+        // Scaled only when its size changes: most calls come from setters that move nothing.
+        if (m_glyph.size() != QSize(s, s)) {
+            m_sendButton->setIcon(buttonGlyph(m_glyphSource, s, m_glyph));
+            m_sendButton->setIconSize(QSize(s, s));
+        }
     } else {
         m_glyph = QImage();
         m_sendButton->setIcon(QIcon());
