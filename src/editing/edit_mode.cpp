@@ -310,9 +310,24 @@ void EditLayer::deleteSelection()
 void EditLayer::alignHandle(EditHandle &h)
 {
     h.setGeometry(h.m_instrument->geometry());
-    // The picture follows when the handle is painted next.
+    // The picture follows when the handle is painted next. A handle outside the visible part
+    // of the canvas is painted when it is scrolled into view; marking it for repainting now
+    // would only cost the next repaint a walk over all its siblings.
     h.m_pictureStale = true;
-    h.update();
+    if (h.geometry().intersects(shownPart()))
+        h.update();
+}
+
+QRect EditLayer::shownPart() const
+{
+    // The layer's rectangle cut by the rectangles of its parents (the scroll box's viewport).
+    QRect r = rect();
+    QPoint offset;
+    for (const QWidget *w = this; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
+        offset -= w->pos();
+        r &= QRect(offset, w->parentWidget()->size());
+    }
+    return r;
 }
 
 void EditLayer::alignAllHandles()

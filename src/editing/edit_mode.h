@@ -174,6 +174,8 @@ private:
     void addHandle(EditHandle *h);
     void forgetHandle(EditHandle *h);
     void buildMenus();
+    // The part of the layer inside the visible part of the canvas, in layer coordinates.
+    QRect shownPart() const;
     bool isKeyForUs(QObject *receiver) const;
     void hidePanels();
     void callHideProperties();
