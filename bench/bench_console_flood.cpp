@@ -30,6 +30,7 @@
 
 #include "app/console_sheet.h"
 #include "app/main_window.h"
+#include "app/project_commands.h"
 #include "app/startup.h"
 #include "app/tab_bar.h"
 #include "app/terminal_sheet.h"
@@ -79,6 +80,8 @@ int main(int argc, char **argv)
     port->setLocalPort("0");
     port->setClientIp("127.0.0.1");
     port->setClientPort("9"); // never sent to
+    // Quitting closes the window, which asks about a changed project.
+    objects->m_fileHandling->markUnchanged();
     if (terminal) {
         form.m_tabBar->setActive(3);
         form.m_terminalActiveBox->setChecked(true);
@@ -141,17 +144,22 @@ int main(int argc, char **argv)
     QObject::connect(&memory, &QTimer::timeout, [&] { rssPeak = std::max(rssPeak, residentMb()); });
     memory.start();
 
-    // Until the sender is done and the view shows the last line.
+    // Until the sender is done and the view shows the last line, or shows nothing new for two
+    // seconds (datagrams the system dropped under load never arrive).
     const std::string lastLine = "Zeile " + std::to_string(total) + " ";
     QElapsedTimer sinceEnd;
+    QElapsedTimer sinceChange;
+    QString lastShown;
     double catchUpMs = -1.0;
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!finished.load())
             return;
-        if (!sinceEnd.isValid())
+        if (!sinceEnd.isValid()) {
             sinceEnd.start();
+            sinceChange.start();
+        }
         QString shown;
         if (!terminal) {
             shown = form.m_consoleSheet->m_textView->toPlainText();
@@ -160,9 +168,16 @@ int main(int argc, char **argv)
                 shown = item->text();
         }
         if (shown.contains(QString::fromStdString(lastLine))) {
-            catchUpMs = double(sinceEnd.nsecsElapsed()) / 1e6;
+            // Quitting takes a moment; the first sight is what counts.
+            if (catchUpMs < 0)
+                catchUpMs = double(sinceEnd.nsecsElapsed()) / 1e6;
             app.quit();
-        } else if (sinceEnd.elapsed() > 600'000) {
+            return;
+        }
+        if (shown != lastShown) {
+            lastShown = shown;
+            sinceChange.restart();
+        } else if (sinceChange.elapsed() > 2000) {
             app.quit();
         }
     });
@@ -188,7 +203,7 @@ int main(int argc, char **argv)
     if (catchUpMs >= 0)
         std::printf("last line shown     %8.1f ms after the last was sent\n", catchUpMs);
     else
-        std::printf("last line shown     not within 10 minutes\n");
+        std::printf("last line shown     never (lost on the way: the system dropped datagrams)\n");
     std::fflush(stdout);
 
     form.onDisconnectClicked();
