@@ -68,6 +68,9 @@ private:
     std::unique_ptr<QUdpSocket> m_socket;
     QHostAddress m_remote;
     quint16 m_remotePort = 0;
+    // The texts m_remote and m_remotePort were made from.
+    std::string m_remoteIpText;
+    std::string m_remotePortText;
     quint16 m_boundPort = 0;
     std::vector<char> m_buffer;
 #if defined(__linux__)
