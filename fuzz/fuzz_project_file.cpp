@@ -5,11 +5,14 @@
 //
 // What is loaded is saved; that text, loaded into an empty project and saved again, must come
 // out unchanged (save, load, save reaches a fixpoint). Inputs of odd length are read and written
-// under a German locale (decimal comma).
+// under a German locale (decimal comma). A quarter of the inputs (those whose length has bits 1
+// and 2 set) are also drawn after loading: drawing costs about three loads, and that share keeps
+// the painting code covered without slowing every run.
 
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <QLocale>
 #include <QWidget>
 
@@ -82,6 +85,15 @@ struct Loader
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         FUZZ_CHECK(file.loadProject(buffer));
+    }
+
+    // Draws every instrument once into a picture of fixed size, so that the settings just read
+    // also run through the painting code, as they do when the run sheet shows them.
+    void paint()
+    {
+        QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
+        for (Instrument *e : canvas->findChildren<Instrument *>(Qt::FindDirectChildrenOnly))
+            e->render(&image);
     }
 
     // Back to an empty project: no instrument, no port.
@@ -159,6 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 
     l.load(QByteArray(text.data(), static_cast<qsizetype>(size)));
     const QByteArray first = l.save();
+    if ((size & 6) == 6)
+        l.paint();
     l.clear();
 
     l.load(first);

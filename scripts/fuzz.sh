@@ -4,9 +4,9 @@
 # what is missing first.
 #
 # New inputs that reach new code go to build/fuzz/corpus/<target>, so a later run goes on from
-# there; the seeds in fuzz/corpus/<target> are only read. A crash, a hang or a failed check keeps
-# its input in fuzz/crashes/ next to a .sh file holding the command that reproduces it, and the
-# script fails once every target has run.
+# there; the seeds in fuzz/corpus/<target> and the dictionary fuzz/<target>.dict are only read.
+# A crash, a hang or a failed check keeps its input in fuzz/crashes/ next to a .sh file holding
+# the command that reproduces it, and the script fails once every target has run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PULTARO_FUZZ_BUILD_DIR:-$root/build/fuzz}"
@@ -42,7 +42,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus"
   echo "== fuzz_$t for ${seconds} s (log: $log)"
   rc=0
-  "$binary" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+  "$binary" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 -dict="$root/fuzz/$t.dict" \
     -artifact_prefix="$crashes/$t-" "$corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1 || rc=$?
   # The last status line holds the execution count, coverage (cov) and features (ft).
   grep -E '^#[0-9]+' "$log" | tail -n 1 || true
