@@ -275,6 +275,9 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     PushButton *button = createButton();
     button->setGeometry(50, 110, 100, 80);
     button->m_source = "#13";
+    // The name and flag that make the caption it shows, so that it reopens the same.
+    button->m_name = "Start";
+    button->m_showName = true;
     AnalogGauge *gauge = createAnalogGauge();
     gauge->setGeometry(50, 50, 100, 40);
     gauge->m_source = "#5";

@@ -1,6 +1,8 @@
 #include "instruments/file_recorder.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
@@ -58,10 +60,13 @@ FileRecorder::FileRecorder(QWidget *canvas, const TickClock *clock)
 
     m_titleLabel = new QLabel(this);
     m_titleLabel->setObjectName(QStringLiteral("TitleLabel"));
+    // Names, formulas and file names are the user's texts, never markup.
+    m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_titleLabel->setGeometry(3, 0, width() - 3, 20);
     m_fileLabel = new QLabel(this);
     m_fileLabel->setObjectName(QStringLiteral("FileLabel"));
+    m_fileLabel->setTextFormat(Qt::PlainText);
     m_fileLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_fileLabel->setGeometry(3, 20, width() - 3, 20);
     arrangeControls();
@@ -84,6 +89,8 @@ FileRecorder::FileRecorder(QWidget *canvas, const TickClock *clock)
 void FileRecorder::newValue(double x)
 {
     Instrument::newValue(x);
+    if (!m_accepting.load(std::memory_order_acquire))
+        return;
     m_exchange.put({m_clock.nowMs() - m_startTicks.load(std::memory_order_acquire), x});
 }
 
@@ -129,8 +136,11 @@ void FileRecorder::writeSample(const RecordSample &sample)
 
 void FileRecorder::streamStart()
 {
+    m_accepting.store(false, std::memory_order_release);
     if (m_recordFile.isOpen())
         m_recordFile.close();
+    // Whatever is still buffered was decoded outside a recording.
+    m_exchange.drain([](const RecordSample &) {});
     m_recordFile.setFileName(recordPath());
     const int64_t now = m_clock.nowMs();
     bool ok = false;
@@ -139,7 +149,11 @@ void FileRecorder::streamStart()
         ok = m_recordFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly);
         m_startTicks.store(now - m_stoppedAt, std::memory_order_release);
     } else {
-        ok = m_recordFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        // A new recording replaces the file, but never destroys an earlier recording: it is kept
+        // under another name first, and where that fails the new recording is appended.
+        const bool kept = keepPreviousRecording(m_recordFile.fileName());
+        ok = m_recordFile.open(QIODevice::WriteOnly |
+                               (kept ? QIODevice::Truncate : QIODevice::Append));
         m_startTicks.store(now, std::memory_order_release);
         m_stoppedAt = 0;
         if (ok) {
@@ -159,10 +173,12 @@ void FileRecorder::streamStart()
                           longTimeText(locale, stamp.time()) + QStringLiteral(" ---");
     writeLine(start.toUtf8());
     m_recordFile.flush();
+    m_accepting.store(true, std::memory_order_release);
 }
 
 void FileRecorder::streamStop()
 {
+    m_accepting.store(false, std::memory_order_release);
     showValue();
     m_stoppedAt = m_clock.nowMs() - m_startTicks.load(std::memory_order_acquire);
     m_recordFile.close();
@@ -171,6 +187,23 @@ void FileRecorder::streamStop()
 void FileRecorder::resetValue()
 {
     m_started = false;
+}
+
+bool keepPreviousRecording(const QString &path)
+{
+    const QFileInfo old(path);
+    if (!old.exists() || old.size() == 0)
+        return true;
+    const QString stamp = old.lastModified().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = old.suffix().isEmpty() ? QString() : QLatin1Char('.') + old.suffix();
+    const QString base = old.dir().filePath(old.completeBaseName() + QLatin1Char('_') + stamp);
+    for (int n = 1; n < 1000; ++n) {
+        const QString target =
+            n == 1 ? base + suffix : base + QLatin1Char('_') + QString::number(n) + suffix;
+        if (!QFileInfo::exists(target))
+            return QFile::rename(path, target);
+    }
+    return false;
 }
 
 QString FileRecorder::recordPath() const

@@ -99,7 +99,16 @@ private:
     int32_t m_sampleNumber = 0;
     int64_t m_stoppedAt = 0;
     std::atomic<int64_t> m_startTicks{0};
+    // Set while a recording is under way, after its start time is known: a value decoded before
+    // (ports start before the recorders) has no recording time and is not kept.
+    std::atomic<bool> m_accepting{false};
 };
+
+// Moves an existing, non-empty file out of the way before a recording replaces it: the file keeps
+// its name with its modification time added before the extension ("record_20261215-081502.dat",
+// "_2" and so on if that name is taken). Returns false when the file is there but could not be
+// moved.
+bool keepPreviousRecording(const QString &path);
 
 // The kind's project-file section "QXFILEREC"; see registerTimeChart.
 SectionDefinition &registerFileRecorder(SectionRegistry &sets);

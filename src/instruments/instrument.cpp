@@ -197,6 +197,12 @@ int textWidth(const QFont &font, const QString &text)
     return fm.horizontalAdvance(text);
 }
 
+QString elidedText(const QFont &font, const QString &text, int width)
+{
+    const QFontMetrics fm(font, &measureDevice());
+    return fm.elidedText(text, Qt::ElideRight, std::max(width, 0));
+}
+
 int fontLineHeight(const QFont &font)
 {
     const QFontMetrics fm(font, &measureDevice());

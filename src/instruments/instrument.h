@@ -107,6 +107,8 @@ protected:
 // height (the height of "Qg"), as an off-screen bitmap's canvas reports them.
 int textWidth(const QFont &font, const QString &text);
 int fontLineHeight(const QFont &font);
+// The text shortened at its end with "…" so that it fits the width; empty when not even that fits.
+QString elidedText(const QFont &font, const QString &text, int width);
 
 // Separable area-averaging picture scaling: rows into an intermediate of the destination's
 // width, then columns into the destination.

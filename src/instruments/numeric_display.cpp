@@ -40,19 +40,21 @@ NumericDisplay::NumericDisplay(QWidget *canvas) : Instrument(canvas)
     m_decimals = 2;
 
     m_valueLabel = makeLabel(this, QStringLiteral("ValueLabel"), Qt::AlignRight);
-    m_valueLabel->setText(QStringLiteral("0,00"));
+    m_valueText = QStringLiteral("0,00");
+    m_valueLabel->setText(m_valueText);
     m_valueLabel->setGeometry(8, 8, width() - 16, height() - 16);
     m_titleLabel = makeLabel(this, QStringLiteral("TitleLabel"), Qt::AlignLeft);
     m_titleLabel->setGeometry(8, 8, width() - 16, height() - 16);
 
     arrangeControls();
-    attachEditHandle(*this);
     storeValue(0.0);
     // A display shows a number from the start, so its first value is formatted like any other.
     InstrumentCore::newValue(0.0);
     setPending(false);
     m_refreshed = true;
     showValue();
+    // Last, so that the edit handle's picture shows the formatted value.
+    attachEditHandle(*this);
 }
 
 NumericDisplay::~NumericDisplay() = default;
@@ -68,7 +70,11 @@ void NumericDisplay::showValue()
         return;
     if (m_showUnit)
         text += m_unit;
-    m_valueLabel->setText(toQString(text));
+    const QString shown = toQString(text);
+    if (shown == m_valueText)
+        return;
+    m_valueText = shown;
+    arrangeControls();
 }
 
 void NumericDisplay::resetValue()
@@ -84,7 +90,7 @@ void NumericDisplay::updateTitle()
         title = m_name + "=";
     if (m_showSource && !m_source.empty())
         title += m_source + "=";
-    m_titleLabel->setText(toQString(title));
+    m_titleText = toQString(title);
     arrangeControls();
 }
 
@@ -100,10 +106,28 @@ void NumericDisplay::arrangeControls()
         return;
     const int fw = m_frameWidth;
     const int inner = height() - 2 * fw;
-    const int titleWidth = textWidth(m_titleLabel->font(), m_titleLabel->text());
+    const int room = std::max(width() - 2 * fw, 0);
+
+    // The value has priority: the title gets the room the value leaves and is shortened with
+    // "…"; a value that does not fit even alone shows the overflow mark, never a part of itself.
+    QString value = m_valueText;
+    int valueWidth = textWidth(m_valueLabel->font(), value);
+    if (valueWidth > room) {
+        value = QString::fromLatin1(OverflowMark);
+        valueWidth = room;
+    }
+    QString title = m_titleText;
+    int titleWidth = textWidth(m_titleLabel->font(), title);
+    if (titleWidth > room - valueWidth) {
+        titleWidth = room - valueWidth;
+        title = elidedText(m_titleLabel->font(), m_titleText, titleWidth);
+    }
+    if (m_valueLabel->text() != value)
+        m_valueLabel->setText(value);
+    if (m_titleLabel->text() != title)
+        m_titleLabel->setText(title);
     m_titleLabel->setGeometry(fw, fw, titleWidth, inner);
-    m_valueLabel->setGeometry(titleWidth + fw, fw, std::max(width() - 2 * fw - titleWidth, 0),
-                              inner);
+    m_valueLabel->setGeometry(fw + titleWidth, fw, room - titleWidth, inner);
 }
 
 void NumericDisplay::duplicate()

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include <QString>
+
 #include "instruments/instrument.h"
 
 class QLabel;
@@ -21,6 +23,9 @@ class NumericDisplay : public Instrument
     Q_OBJECT
 public:
     static constexpr std::size_t UnitMaxBytes = 10;
+    // Shown instead of a value too wide for the display: a number cut at its left edge would
+    // read as another number.
+    static constexpr const char *OverflowMark = "###";
 
     explicit NumericDisplay(QWidget *canvas);
     ~NumericDisplay() override;
@@ -33,6 +38,10 @@ public:
     bool m_showName = false;
     bool m_showUnit = false;
     bool m_showSource = false;
+
+    // The texts in full; the labels show them fitted to the room (see arrangeControls).
+    const QString &valueText() const { return m_valueText; }
+    const QString &titleText() const { return m_titleText; }
 
     void showValue() override;
     void resetValue() override;
@@ -56,6 +65,10 @@ public:
     void setShowUnit(bool b);
     FontDescription fontDescription() const;
     void setFontDescription(const FontDescription &font);
+
+private:
+    QString m_valueText;
+    QString m_titleText;
 };
 
 // The kind's section "QXNUMERICDISP", built once at start-up; later calls return the first.

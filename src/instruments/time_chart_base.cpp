@@ -1,6 +1,8 @@
 #include "instruments/time_chart_base.h"
 
 #include <QChart>
+#include <QFontMetrics>
+#include <QGraphicsLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
@@ -47,6 +49,8 @@ void styleAxis(QValueAxis *axis)
     axis->setMinorTickCount(0);
     axis->setTickType(QValueAxis::TicksFixed);
     axis->setTickCount(5 + 1);
+    // A label shortened to "…" reads as no number at all; fitAxisTicks thins them out instead.
+    axis->setTruncateLabels(false);
 }
 } // namespace
 
@@ -57,6 +61,9 @@ ChartView::ChartView(QChart *chart, QWidget *parent) : QChartView(chart, parent)
     setFrameShape(QFrame::NoFrame);
     setRubberBand(QChartView::RectangleRubberBand);
     setRenderHint(QPainter::Antialiasing, false);
+    // The chart fills the view; the view's own background shows nowhere.
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    setBackgroundBrush(chart->backgroundBrush());
 }
 
 void ChartView::mousePressEvent(QMouseEvent *event)
@@ -90,6 +97,8 @@ TimeChartBase::TimeChartBase(QWidget *canvas, int curves, const SamplerSetup &se
 
     m_titleLabel = new QLabel(QStringLiteral("name"), this);
     m_titleLabel->setObjectName(QStringLiteral("TitleLabel"));
+    // Names and formulas are the user's texts, never markup.
+    m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_titleLabel->setGeometry(8, 8, width() - 16, height() - 16);
     m_titleLabel->hide();
@@ -137,6 +146,7 @@ TimeChartBase::TimeChartBase(QWidget *canvas, int curves, const SamplerSetup &se
     connect(m_axisX, &QValueAxis::rangeChanged, this, &TimeChartBase::axisRangeChanged);
     connect(m_axisY, &QValueAxis::rangeChanged, this, &TimeChartBase::axisRangeChanged);
     connect(chart, &QChart::plotAreaChanged, &m_refreshLater, qOverload<>(&QTimer::start));
+    connect(chart, &QChart::plotAreaChanged, this, &TimeChartBase::fitAxisTicks);
     connect(m_chart, &ChartView::unzoomRequested, this, &TimeChartBase::unzoom);
 
     setExtent(m_timeMin, m_timeMax, m_valueMin, m_valueMax);
@@ -323,6 +333,18 @@ void TimeChartBase::arrangeControls()
                              h - 2 * fw - m_titleHeight - 6);
 }
 
+void TimeChartBase::fitAxisTicks()
+{
+    // As many value divisions as asked for, but no more labels than fit one above the other:
+    // overlapping numbers are as unreadable as shortened ones.
+    const QRectF plot = m_chart->chart()->plotArea();
+    const QFontMetrics fm(m_axisY->labelsFont());
+    const int rows = plot.height() > 0 ? int(plot.height() / (fm.height() + 2)) : m_valueDivisions;
+    const int ticks = std::clamp(rows, 1, int(m_valueDivisions)) + 1;
+    if (m_axisY->tickCount() != ticks)
+        m_axisY->setTickCount(ticks);
+}
+
 void TimeChartBase::duplicate()
 {
     duplicateInstrument(*this);
@@ -331,6 +353,7 @@ void TimeChartBase::duplicate()
 void TimeChartBase::setBackgroundColor(BgrColor c)
 {
     m_chart->chart()->setBackgroundBrush(toQColor(c));
+    m_chart->setBackgroundBrush(toQColor(c));
     Instrument::setBackgroundColor(c);
 }
 
@@ -417,7 +440,7 @@ void TimeChartBase::setTimeDivisions(int32_t n)
 void TimeChartBase::setValueDivisions(int32_t n)
 {
     m_valueDivisions = std::clamp(n, 1, MaxDivisions);
-    m_axisY->setTickCount(m_valueDivisions + 1);
+    fitAxisTicks();
     changed();
 }
 

@@ -150,6 +150,8 @@ public:
     // Hands the chart the points of the visible window again (after new samples, a zoom or a
     // resize).
     void refreshCurves();
+    // The value axis' tick count: its divisions, as far as their labels fit the plot area.
+    void fitAxisTicks();
 
 protected:
     TimeChartBase(QWidget *canvas, int curves, const SamplerSetup &setup);

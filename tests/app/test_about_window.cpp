@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/about_window.h"
+#include "app/program_version.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ int aboutWindows()
 
 TEST(AboutWindow, ShowsTheVersionTexts)
 {
+    const QString version = QString::fromLatin1(ProgramVersion);
     AboutWindow about;
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Über Pultaro"));
     EXPECT_EQ(about.size(), QSize(700, 437));
@@ -26,7 +28,7 @@ TEST(AboutWindow, ShowsTheVersionTexts)
 
     auto *label = about.findChild<QLabel *>(QStringLiteral("Label1"));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), QStringLiteral("Pultaro V0.37 (Vorversion)"));
+    EXPECT_EQ(label->text(), QStringLiteral("Pultaro V%1 (Vorversion)").arg(version));
     EXPECT_TRUE(label->font().bold());
 
     auto *memo = about.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
@@ -35,7 +37,7 @@ TEST(AboutWindow, ShowsTheVersionTexts)
     EXPECT_EQ(memo->focusPolicy(), Qt::NoFocus);
     const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines[0], QStringLiteral("Version: V0.37"));
+    EXPECT_EQ(lines[0], QStringLiteral("Version: V%1").arg(version));
     EXPECT_EQ(lines[1], QStringLiteral("Datum: 19.03.2016"));
 
     auto *button = about.findChild<QPushButton *>(QStringLiteral("Button1"));

@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QBuffer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,13 +13,16 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/project_commands.h"
 #include "app/run_sheet.h"
 #include "app/startup.h"
 #include "app/tab_bar.h"
 #include "core/protocol_core.h"
+#include "project/project_file.h"
 #include "editing/property_editor.h"
 #include "instruments/analog_gauge.h"
 #include "instruments/numeric_display.h"
+#include "instruments/push_button.h"
 #include "instruments/remote_label.h"
 #include "instruments/send_blink.h"
 
@@ -113,6 +118,40 @@ TEST_F(SampleDashboardTest, StartUpBuildsTheFiveSampleInstrumentsInEditMode)
     EXPECT_TRUE(m_form->m_propertyArea->isAncestorOf(listing->m_rowBox));
     PropertyEditor::hidePanel();
     EXPECT_TRUE(m_form->m_propertyArea->isHidden());
+}
+
+// What a user sees is what the file holds: the start-up dashboard saved and opened again has the
+// same sections, in the same order, and the push button the same caption.
+TEST_F(SampleDashboardTest, ADashboardSavedAndOpenedAgainShowsTheSame)
+{
+    const auto snapshot = [this] {
+        std::vector<std::string> sections;
+        for (InstrumentCore *e : instrumentList()) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            ProjectFile file(sectionRegistry());
+            file.openWrite(buffer);
+            file.saveSet(*e->m_fileSet, *e);
+            file.closeFile();
+            sections.push_back(buffer.data().toStdString());
+        }
+        for (Instrument *e : instruments())
+            if (auto *button = dynamic_cast<PushButton *>(e))
+                sections.push_back("caption " + button->m_button->text().toStdString());
+        return sections;
+    };
+    const std::vector<std::string> before = snapshot();
+    ASSERT_EQ(before.size(), 6u);
+    EXPECT_EQ(before.back(), "caption Start");
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("beispiel.pulx"));
+    projectFile().m_projectFileName = path.toStdString();
+    m_objects->m_fileHandling->saveProjectAgain();
+    m_objects->m_fileHandling->openProjectFile(path);
+
+    EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(SampleDashboardTest, PlusButtonsCreateOneInstrumentOfTheirKindAtTheOrigin)

@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMimeData>
 
 #include "edit_mode_support.h"
 #include "editing/property_editor_base.h"
+#include "instruments/numeric_display.h"
 #include "instruments/rectangle_shape.h"
 
 namespace {
@@ -26,6 +28,18 @@ TEST_F(EditModeTest, HandleShowsAPictureOfItsInstrumentAtItsPlace)
     // The layer stays in front of instruments created later.
     add({0, 0, 10, 10});
     EXPECT_EQ(m_canvas->children().last(), m_panel);
+}
+
+// The handle of a new display pictures what the display shows, its formatted value, not the
+// label's first caption.
+TEST_F(EditModeTest, ANewNumericDisplayIsPicturedAsItIsShown)
+{
+    auto *d = new NumericDisplay(m_canvas);
+    ASSERT_EQ(d->m_valueLabel->text(), "0");
+    EditHandle *h = handle(d);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->picture().toImage(), d->grab().toImage());
+    delete d;
 }
 
 TEST_F(EditModeTest, ClickSelectsAloneAndShowsThePropertiesCtrlClickAddsAndHidesThem)

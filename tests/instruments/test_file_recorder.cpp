@@ -2,6 +2,7 @@
 // and appending, silent failures, the buffer limit, file names, its section and its copy.
 // Recording times come from a manual clock.
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -186,6 +187,74 @@ TEST_F(FileRecorderTest, ReconnectAppendsAndTimeGoesOnWithoutTheGap)
     EXPECT_EQ(got[2], "2 1,00 2");
     EXPECT_TRUE(isStartLine(got[3], German));
     EXPECT_EQ(got[4], "3 1,50 3");
+}
+
+// Ports start before the recorders and values arrive between two connections: such values have
+// no recording time and are not written, so every time stamp counts from the recording's start.
+TEST_F(FileRecorderTest, ValuesDecodedOutsideARecordingAreNotWritten)
+{
+    m_recorder.setTimeStamp(true);
+    valueAt(1762450, 7); // before the first start: the old code stamped it 1862,45
+    at(1800000);
+    m_recorder.streamStart();
+    valueAt(1800500, 1);
+    m_recorder.showValue();
+    at(1801000);
+    m_recorder.streamStop();
+    valueAt(1802000, 8); // while disconnected
+    at(1805000);
+    m_recorder.streamStart();
+    valueAt(1805250, 2);
+    at(1806000);
+    m_recorder.streamStop();
+
+    const QStringList got = lines(path());
+    ASSERT_EQ(got.size(), 4) << got.join('|').toStdString();
+    EXPECT_TRUE(isStartLine(got[0], German));
+    EXPECT_EQ(got[1], "1 0,50 1");
+    EXPECT_TRUE(isStartLine(got[2], German));
+    EXPECT_EQ(got[3], "2 1,25 2");
+}
+
+TEST_F(FileRecorderTest, ReplacingKeepsThePreviousRecordingUnderItsModificationTime)
+{
+    const auto writeOld = [this](const QByteArray &text) {
+        QFile old(path());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(text);
+        old.close();
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)),
+                                    QFileDevice::FileModificationTime));
+    };
+    writeOld("1 alt\r\n");
+    m_recorder.streamStart();
+    m_recorder.newValue(1);
+    m_recorder.streamStop();
+    EXPECT_EQ(lines(path()).size(), 2);
+    EXPECT_EQ(lines(path("record_20260304-050607.dat")), QStringList{"1 alt"});
+
+    // Reset and a second replacement with the same time: the earlier copy stays too.
+    writeOld("2 alt\r\n");
+    m_recorder.resetValue();
+    m_recorder.streamStart();
+    m_recorder.streamStop();
+    EXPECT_EQ(lines(path("record_20260304-050607.dat")), QStringList{"1 alt"});
+    EXPECT_EQ(lines(path("record_20260304-050607_2.dat")), QStringList{"2 alt"});
+    EXPECT_EQ(lines(path()).size(), 1); // the new start line
+
+    // An empty file and a name without extension.
+    QFile(m_dir.filePath("leer")).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(keepPreviousRecording(m_dir.filePath("leer")));
+    EXPECT_TRUE(QFile::exists(m_dir.filePath("leer")));
+    {
+        QFile f(m_dir.filePath("daten"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    EXPECT_TRUE(keepPreviousRecording(m_dir.filePath("daten")));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("daten")));
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"daten_*"}).size(), 1);
 }
 
 TEST_F(FileRecorderTest, ResetMakesTheNextConnectionReplaceTheFile)

@@ -112,8 +112,9 @@ TEST_F(NumericDisplayTest, AbsurdDecimalsNeitherStallNorFillEndlessly)
     d.setDecimals(std::numeric_limits<int32_t>::max());
     d.newValue(1.5);
     d.showValue();
-    EXPECT_EQ(d.m_valueLabel->text(), "1,5" + QString(MaxShownDecimals - 1, QLatin1Char('0')));
-    d.setDecimals(-3); // no decimals
+    EXPECT_EQ(d.valueText(), "1,5" + QString(MaxShownDecimals - 1, QLatin1Char('0')));
+    EXPECT_EQ(d.m_valueLabel->text(), NumericDisplay::OverflowMark); // far too wide to show
+    d.setDecimals(-3);                                               // no decimals
     EXPECT_EQ(d.m_valueLabel->text(), "1");
 }
 
@@ -187,11 +188,88 @@ TEST_F(NumericDisplayTest, TitleIsNameAndFormulaLeftOfTheValue)
     d.setFrameWidth(2);
     EXPECT_EQ(d.m_valueLabel->geometry(), QRect(2 + w, 2, 196 - w, 46));
 
-    // A title wider than the instrument leaves the value no room.
+    // A title wider than the instrument is shortened; the value keeps its room.
     d.setName("Eine sehr lange Bezeichnung");
     d.setShowName(true);
-    EXPECT_GT(d.m_titleLabel->width(), 196);
-    EXPECT_EQ(d.m_valueLabel->width(), 0);
+    EXPECT_EQ(d.titleText(), "Eine sehr lange Bezeichnung=#6=");
+    EXPECT_TRUE(d.m_titleLabel->text().endsWith(QChar(0x2026)))
+        << d.m_titleLabel->text().toStdString();
+    EXPECT_EQ(d.m_valueLabel->text(), "0");
+    EXPECT_GE(d.m_valueLabel->width(), textWidth(d.m_valueLabel->font(), "0"));
+}
+
+// What the user reads must be the whole value: the title yields, and a value too wide even alone
+// shows the overflow mark rather than its right-hand digits.
+TEST_F(NumericDisplayTest, ValueIsNeverCutAndTheTitleYields)
+{
+    enum Title { Whole, Shortened, Hidden };
+    struct Case
+    {
+        const char *name;
+        const char *formula;
+        const char *unit;
+        int width;
+        double value;
+        const char *shown;
+        Title title;
+    };
+    const Case cases[] = {
+        {"Spannung", "#5*2", "V", 200, -24.69, "-24,69V", Shortened},
+        {"Temperatur", "", "°C", 200, 37.5, "37,5°C", Shortened},
+        {"T", "", "", 200, 12.5, "12,5", Whole},
+        {"Druck", "#1", "bar", 60, 123456789.0, "###", Hidden},
+    };
+    for (const Case &c : cases) {
+        NumericDisplay d(&m_canvas);
+        d.setWidth(c.width);
+        d.setName(c.name);
+        d.setSource(c.formula);
+        d.setUnit(c.unit);
+        d.setShowName(true);
+        d.setShowSource(true);
+        d.setShowUnit(true);
+        d.newValue(c.value);
+        d.showValue();
+        const QLabel &value = *d.m_valueLabel;
+        const QLabel &title = *d.m_titleLabel;
+        EXPECT_EQ(value.text(), QString::fromUtf8(c.shown)) << c.name;
+        // The value label holds its text whole, and the two labels do not overlap.
+        EXPECT_GE(value.width(), std::min(textWidth(value.font(), value.text()), c.width - 12))
+            << c.name;
+        EXPECT_LE(title.geometry().right(), value.geometry().left() - 1) << c.name;
+        EXPECT_LE(value.geometry().right(), c.width - 6 - 1) << c.name;
+        EXPECT_LE(textWidth(title.font(), title.text()), title.width()) << c.name;
+        switch (c.title) {
+        case Whole:
+            EXPECT_EQ(title.text(), d.titleText()) << c.name;
+            break;
+        case Shortened:
+            EXPECT_TRUE(title.text().endsWith(QChar(0x2026))) << title.text().toStdString();
+            EXPECT_TRUE(d.titleText().startsWith(title.text().chopped(1)));
+            break;
+        case Hidden:
+            EXPECT_EQ(title.width(), 0) << c.name;
+            break;
+        }
+    }
+}
+
+TEST_F(NumericDisplayTest, WideningTheDisplayShowsTheWholeTitleAgain)
+{
+    // Resize events reach shown widgets only.
+    m_canvas.show();
+    NumericDisplay d(&m_canvas);
+    d.show();
+    d.setName("Temperatur");
+    d.setShowName(true);
+    d.newValue(12345.678);
+    d.showValue();
+    d.setWidth(120);
+    EXPECT_EQ(d.m_valueLabel->text(), "12345,67");
+    EXPECT_NE(d.m_titleLabel->text(), "Temperatur=");
+    d.setWidth(400);
+    EXPECT_EQ(d.m_titleLabel->text(), "Temperatur=");
+    EXPECT_EQ(d.m_valueLabel->text(), "12345,67");
 }
 
 TEST_F(NumericDisplayTest, FontAppliesToBothLabels)
@@ -246,7 +324,7 @@ TEST_F(NumericDisplayTest, SectionHasTheKeysInOrderAndRoundTrips)
     auto *copy = last<NumericDisplay>();
     ASSERT_NE(copy, d);
     EXPECT_EQ(copy->pos(), QPoint(0, 0));
-    EXPECT_EQ(copy->m_titleLabel->text(), "Temp=#5+1=");
+    EXPECT_EQ(copy->titleText(), "Temp=#5+1=");
     copy->move(10, 20);
     delete d;
     EXPECT_EQ(saveText(), saved);
