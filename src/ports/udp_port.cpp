@@ -51,7 +51,6 @@ bool resolve(const std::string &ip, const std::string &port, QHostAddress &addre
 UdpThread::UdpThread(UdpPort &port, const UdpSettings &settings, const PortContext &context)
     : PortThread(port, context), m_settings(settings)
 {
-    m_frame.reserve(MaxFrameBytes);
 }
 
 UdpThread::~UdpThread()
@@ -185,28 +184,9 @@ int UdpThread::receiveBatch(int timeoutMs)
 
 void UdpThread::scan(const char *data, qint64 size)
 {
-    // A frame must lie within one datagram: an open frame is dropped at the datagram's end.
-    bool inFrame = false;
-    for (qint64 i = 0; i < size; ++i) {
-        const char c = mapControl(data[i]);
-        echo(c);
-        if (!inFrame) {
-            if (c == '#') {
-                m_frame.assign(1, c);
-                inFrame = true;
-            }
-            continue;
-        }
-        // Only the first 255 characters of a frame count; the rest up to ";" is skipped.
-        if (m_frame.size() < MaxFrameBytes)
-            m_frame.push_back(c);
-        if (c == ';') {
-            inFrame = false;
-            deliver(m_frame);
-        }
-    }
-    // Marks the end of a datagram in the terminal view.
-    echo('\\');
+    m_framer.scan(
+        std::string_view(data, std::size_t(size)), [this](char c) { echo(c); },
+        [this](std::string_view frame) { deliver(frame); });
 }
 
 // ---------------------------------------------------------------------------------------------

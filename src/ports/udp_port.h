@@ -77,7 +77,7 @@ private:
     std::vector<iovec> m_iovecs;
     std::vector<mmsghdr> m_messages;
 #endif
-    std::string m_frame;
+    DatagramFramer m_framer;
 };
 
 // A UDP port. Defaults: own address "192.168.2.8" port "15005", remote station "192.168.2.7"
