@@ -69,6 +69,7 @@ int main(int argc, char **argv)
     // The installed desktop entry, so that a desktop finds the program's icon and name.
     QGuiApplication::setDesktopFileName(QStringLiteral("pultaro"));
     pultaroInitResources();
+    installQtTranslations();
     QIcon icon;
     for (const int size : {32, 64, 256})
         icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/pultaro.png").arg(size));

@@ -36,6 +36,8 @@ const char *const aboutText[] = {
 AboutWindow::AboutWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FormAbout"));
+    // A window beside the main window: open or not, closing the main window ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Über Pultaro"));
     resize(DesignWidth, DesignHeight);
 

@@ -295,11 +295,11 @@ void MqttThread::onDisconnect(mosquitto *, void *self, int rc)
 void MqttThread::onMessage(mosquitto *, void *self, const mosquitto_message *message)
 {
     auto *t = static_cast<MqttThread *>(self);
-    if (message->payloadlen > 0)
-        t->scanPacket(static_cast<const char *>(message->payload),
-                      std::size_t(message->payloadlen));
-    else
-        t->scanPacket("", 0);
+    // Every message stands alone, like a datagram.
+    t->m_framer.scan(
+        std::string_view(static_cast<const char *>(message->payload),
+                         std::size_t(std::max(0, message->payloadlen))),
+        [t](char c) { t->echo(c); }, [t](std::string_view frame) { t->deliver(frame); });
 }
 
 // ---------------------------------------------------------------------------------------------

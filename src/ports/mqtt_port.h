@@ -97,6 +97,7 @@ private:
     std::chrono::steady_clock::time_point m_nextAttempt{};
     std::chrono::milliseconds m_retryDelay = FirstRetryDelay;
     std::vector<OutgoingText> m_outgoing;
+    DatagramFramer m_framer;
 
     mutable std::mutex m_stateMutex;
     BrokerLink m_link = BrokerLink::Connecting; // guarded by m_stateMutex

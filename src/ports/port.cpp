@@ -177,7 +177,6 @@ PortList &portList()
 PortThread::PortThread(Port &port, const PortContext &context) : m_port(port), m_context(context)
 {
     m_quoted.reserve(MaxFrameBytes + 2);
-    m_packetFrame.reserve(MaxFrameBytes);
 }
 
 PortThread::~PortThread()
@@ -282,28 +281,4 @@ void PortThread::deliver(std::string_view frame)
         m_quoted.push_back('\'');
         m_context.echo->addCommand(m_quoted, forwarded);
     }
-}
-
-void PortThread::scanPacket(const char *data, std::size_t size)
-{
-    bool inFrame = false;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = mapControl(data[i]);
-        echo(c);
-        if (!inFrame) {
-            if (c == '#') {
-                m_packetFrame.assign(1, c);
-                inFrame = true;
-            }
-            continue;
-        }
-        // Only the first 255 characters of a frame count; the rest up to ";" is skipped.
-        if (m_packetFrame.size() < MaxFrameBytes)
-            m_packetFrame.push_back(c);
-        if (c == ';') {
-            inFrame = false;
-            deliver(m_packetFrame);
-        }
-    }
-    echo('\\');
 }

@@ -14,6 +14,7 @@
 #include "core/protocol_core.h"
 #include "core/section_object.h"
 #include "core/terminal_echo.h"
+#include "ports/framing.h"
 
 class SectionDefinition;
 
@@ -144,7 +145,6 @@ public:
 
     // Longest wait for data in one read, and so the longest delay of a send or a stop request.
     static constexpr int ReadTimeoutMs = 10;
-    static constexpr std::size_t MaxFrameBytes = 255;
 
 protected:
     void run() override;
@@ -168,10 +168,6 @@ protected:
     // Decodes one frame under the decode lock and echoes it as a command; hands it on to the
     // forwarding targets if this port's frames are forwarded.
     void deliver(std::string_view frame);
-    // Takes the frames out of one self-contained packet (a datagram, a broker message) and
-    // delivers them. A frame must lie within the packet: an open frame is dropped at its end.
-    // Every character is echoed once; a backslash marks the end of the packet.
-    void scanPacket(const char *data, std::size_t size);
 
     // False for a port whose received frames must not be forwarded (the forwarding port
     // itself, so that frames never go round in circles). Set before the thread starts.
@@ -189,7 +185,6 @@ private:
     bool m_finished = false;              // guarded by mutex_; run() has done its work
     std::vector<OutgoingText> m_outgoing; // guarded by mutex_
     std::string m_quoted;                 // receive thread only
-    std::string m_packetFrame;            // receive thread only
 };
 
 // A receiver of the frames that ports take in, such as a broker port that publishes them for
@@ -207,10 +202,3 @@ public:
 
 void addForwardTarget(FrameForwardTarget *target);
 void removeForwardTarget(FrameForwardTarget *target);
-
-// Maps a received byte as the terminal view and the decoder see it: control characters become
-// blanks.
-inline char mapControl(char c)
-{
-    return static_cast<unsigned char>(c) < 32 ? ' ' : c;
-}

@@ -2,9 +2,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/about_window.h"
+#include "app/main_window.h"
 #include "app/program_version.h"
 
 namespace {
@@ -71,6 +73,23 @@ TEST(AboutWindow, ShownTwiceStaysOneWindowAndCloseOnlyHides)
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(aboutWindows(), 1);
     about.hide();
+}
+
+// The about window is a window of its own; it must not keep the program alive once the main
+// window is closed.
+TEST(AboutWindow, ClosingTheMainWindowEndsTheProgramWhileItIsOpen)
+{
+    MainWindow form;
+    AboutWindow about;
+    form.m_about = &about;
+    form.show();
+    about.showAbout();
+    QTimer::singleShot(0, &form, &QWidget::close);
+    QObject bound; // the time limit goes with the test
+    QTimer::singleShot(5000, &bound, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(about.isVisible());
 }
 
 } // namespace
