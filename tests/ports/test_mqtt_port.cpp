@@ -285,6 +285,16 @@ TEST_F(MqttPortTest, FailedConnectsEndTheConnectionWithTheirReason)
     ASSERT_TRUE(waitForDisconnect());
     EXPECT_EQ(port.stateText(), QStringLiteral("Broker nicht erreichbar: Verbindung abgewiesen"));
     EXPECT_FALSE(port.m_connected);
+
+    // Something listens but never answers the login: given up after the attempt's time-out.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    port.setBrokerPort(silent.serverPort());
+    m_core.connectPorts();
+    EXPECT_TRUE(m_core.m_connected);
+    ASSERT_TRUE(waitFor([&] { return !m_core.m_connected; },
+                        MqttThread::AttemptTimeout + std::chrono::seconds(10)));
+    EXPECT_EQ(port.stateText(), QStringLiteral("Broker antwortet nicht"));
 }
 
 TEST_F(MqttPortTest, SettingsTheBrokerCannotTakeFailAtOnce)
