@@ -18,6 +18,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QSpinBox;
 class QStackedWidget;
 class SerialPort;
 class InterfaceSheet;
@@ -47,8 +48,12 @@ public:
     QLabel *m_detailLabel = nullptr;
     Port *m_port = nullptr;
     QLabel *m_icon = nullptr;
+    // The link health in small print right of the title: counters, silence or the failure.
+    QLabel *m_healthLabel = nullptr;
 
     void updateText() override {}
+    // Shows the port's counters, silence and failure; extra is the kind's own counter line.
+    void updateHealth(const QString &extra);
     void setColor(BgrColor c);
     BgrColor color() const { return m_color; }
 
@@ -114,6 +119,9 @@ public:
     QComboBox *m_dataBitsBox = nullptr;
     QComboBox *m_parityBox = nullptr;
     QComboBox *m_stopBitsBox = nullptr;
+    // Seconds without a frame before the status turns yellow; one per page.
+    QSpinBox *m_serialSilenceBox = nullptr;
+    QSpinBox *m_udpSilenceBox = nullptr;
     QPlainTextEdit *m_helpText = nullptr;
     QPushButton *m_buttonRefresh = nullptr;
 

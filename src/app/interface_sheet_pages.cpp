@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSerialPortInfo>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStringList>
 
@@ -104,6 +105,16 @@ QComboBox *newCombo(QWidget *panel, const char *name, const QString &label, int 
     }
     return box;
 }
+
+QSpinBox *newSilenceBox(QWidget *panel, const char *name, int y)
+{
+    auto *box = newField<QSpinBox>(panel, name, QStringLiteral("Stille ab (s)"), y);
+    box->setRange(0, 3600);
+    box->setValue(Port::DefaultSilenceSeconds);
+    box->setToolTip(QStringLiteral("Kommen so viele Sekunden keine Daten, wird der Status gelb. "
+                                   "0 schaltet die Überwachung ab."));
+    return box;
+}
 } // namespace
 
 void InterfaceSheet::buildSerialPage()
@@ -132,6 +143,11 @@ void InterfaceSheet::buildSerialPage()
                  QStringLiteral("Keine"));
     m_stopBitsBox = newCombo(settings, "ComboBoxStoppbit", QStringLiteral("Stoppbit"), 208, false,
                              {"1", "2"}, "1");
+    m_serialSilenceBox = newSilenceBox(settings, "SpinSilenceSeconds", 248);
+    connect(m_serialSilenceBox, &QSpinBox::editingFinished, this, [this] {
+        if (m_selected)
+            m_selected->m_port->setSilenceSeconds(m_serialSilenceBox->value());
+    });
     // Leaving a typed field or choosing an entry writes all five into the port.
     for (QComboBox *box : {m_portBox, m_baudRateBox})
         connect(box->lineEdit(), &QLineEdit::editingFinished, this,
@@ -173,6 +189,11 @@ void InterfaceSheet::buildUdpPage()
     for (QLineEdit *edit :
          {m_localIpBox->lineEdit(), m_localPortEdit, m_remoteIpBox->lineEdit(), m_remotePortEdit})
         connect(edit, &QLineEdit::editingFinished, this, &InterfaceSheet::paramsUdpPortEditingDone);
+    m_udpSilenceBox = newSilenceBox(panel, "SpinUDPSilenceSeconds", 244);
+    connect(m_udpSilenceBox, &QSpinBox::editingFinished, this, [this] {
+        if (m_selected)
+            m_selected->m_port->setSilenceSeconds(m_udpSilenceBox->value());
+    });
 }
 
 void InterfaceSheet::serialPortSettingUpdate()
@@ -190,6 +211,7 @@ void InterfaceSheet::serialPortSettingUpdate()
             m_parityBox->setCurrentIndex(static_cast<int>(i));
     if (p->m_stopBits == 0 || p->m_stopBits == 2)
         m_stopBitsBox->setCurrentIndex(p->m_stopBits / 2);
+    m_serialSilenceBox->setValue(p->m_silenceSeconds);
 }
 
 void InterfaceSheet::comboBoxEditingDone()
@@ -222,6 +244,7 @@ void InterfaceSheet::udpSettingUpdate()
     m_localPortEdit->setText(fromStd(p->m_localPort));
     m_remoteIpBox->setCurrentText(fromStd(p->m_clientIp));
     m_remotePortEdit->setText(fromStd(p->m_clientPort));
+    m_udpSilenceBox->setValue(p->m_silenceSeconds);
 }
 
 void InterfaceSheet::paramsUdpPortEditingDone()

@@ -401,6 +401,14 @@ void MainWindow::showConnectStatus(BgrColor brush, const QString &caption)
     m_statusLabel->repaint();
 }
 
+void MainWindow::showLinkProblem(const QString &reason)
+{
+    m_statusLabel->setToolTip(reason);
+    m_connectStatus->setToolTip(reason);
+    if (!reason.isEmpty() && m_consoleView)
+        m_consoleView->addNotice(reason);
+}
+
 void MainWindow::setAliveVisible(bool visible)
 {
     m_alive->setVisible(visible);

@@ -165,6 +165,7 @@ public:
 
     // ProtocolCoreHost.
     void showConnectStatus(BgrColor brush, const QString &caption) override;
+    void showLinkProblem(const QString &reason) override;
     void setAliveVisible(bool visible) override;
     void paintAlive(BgrColor brush) override;
     void updateViewStatus() override;

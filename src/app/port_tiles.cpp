@@ -1,3 +1,4 @@
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -53,6 +54,47 @@ PortTile::PortTile(InterfaceSheet &sheet, Port &port, QWidget *parent)
     m_detailLabel->setObjectName(QStringLiteral("DetailLabel"));
     m_detailLabel->move(55, 30);
     passMouse(m_detailLabel);
+
+    m_healthLabel = new QLabel(this);
+    m_healthLabel->setObjectName(QStringLiteral("HealthLabel"));
+    m_healthLabel->setGeometry(192, 2, InterfaceSheet::TileAreaWidth - 196, 28);
+    m_healthLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    QFont small = m_healthLabel->font();
+    small.setPixelSize(10);
+    m_healthLabel->setFont(small);
+    passMouse(m_healthLabel);
+}
+
+void PortTile::updateHealth(const QString &extra)
+{
+    const PortCounters &c = m_port->m_counters;
+    const auto n = [](const std::atomic<uint64_t> &v) {
+        return QString::number(PortCounters::get(v));
+    };
+    QString first = QStringLiteral("Empf. %1 B · Ges. %2").arg(n(c.bytesReceived), n(c.framesSent));
+    QString second =
+        QStringLiteral("Rahmen %1 · Verw. %2").arg(n(c.framesDecoded), n(c.framesRejected)) + extra;
+    QString style;
+    if (!m_port->m_failure.isEmpty()) {
+        first = m_port->m_failure;
+        style = QStringLiteral("color: #C00000;");
+    } else if (m_port->silentFor() > 0) {
+        first = QStringLiteral("Keine Daten seit %1 s").arg(m_port->silentFor());
+        style = QStringLiteral("color: #A06000;");
+    }
+    const QFontMetrics metrics(m_healthLabel->font());
+    first = metrics.elidedText(first, Qt::ElideRight, m_healthLabel->width());
+    m_healthLabel->setStyleSheet(style);
+    m_healthLabel->setText(first + QLatin1Char('\n') + second);
+    QString tip =
+        QStringLiteral("Empfangen: %1 Byte\nRahmen erkannt: %2\nRahmen verworfen: %3\n"
+                       "Gesendet: %4")
+            .arg(n(c.bytesReceived), n(c.framesDecoded), n(c.framesRejected), n(c.framesSent));
+    if (!extra.isEmpty())
+        tip += QStringLiteral("\nDatagramme: ") + n(c.datagrams);
+    if (!m_port->m_failure.isEmpty())
+        tip = m_port->m_failure + QLatin1Char('\n') + tip;
+    setToolTip(tip);
 }
 
 PortTile::~PortTile()
@@ -106,6 +148,7 @@ void SerialPortTile::updateText()
     m_detailLabel->setText(fromStd(p.m_portName) + QStringLiteral(" | ") +
                            QString::number(p.m_baudrate) + QStringLiteral(" |"));
     m_detailLabel->adjustSize();
+    updateHealth(QString());
 }
 
 UdpPortTile::UdpPortTile(InterfaceSheet &sheet, UdpPort &port, QWidget *parent)
@@ -124,4 +167,6 @@ void UdpPortTile::updateText()
                            QStringLiteral(" | ") + fromStd(p.m_clientIp) + QStringLiteral(" /") +
                            fromStd(p.m_clientPort) + QStringLiteral(" |"));
     m_detailLabel->adjustSize();
+    updateHealth(QStringLiteral(" · Dgr. ") +
+                 QString::number(PortCounters::get(p.m_counters.datagrams)));
 }

@@ -47,6 +47,36 @@ bool toStopBits(int32_t code, QSerialPort::StopBits &out)
     }
 }
 
+// The reason of a line error in German words.
+QString serialErrorText(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::NoError:
+        return {};
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("Gerät nicht gefunden");
+    case QSerialPort::PermissionError:
+        return QStringLiteral("Zugriff verweigert");
+    case QSerialPort::OpenError:
+        return QStringLiteral("Gerät ist bereits geöffnet");
+    case QSerialPort::WriteError:
+        return QStringLiteral("Schreibfehler");
+    case QSerialPort::ReadError:
+        return QStringLiteral("Lesefehler");
+    case QSerialPort::ResourceError:
+        return QStringLiteral("Gerät nicht mehr verfügbar");
+    case QSerialPort::UnsupportedOperationError:
+        return QStringLiteral("Einstellung wird nicht unterstützt");
+    case QSerialPort::TimeoutError:
+        return QStringLiteral("Zeitüberschreitung");
+    case QSerialPort::NotOpenError:
+        return QStringLiteral("Gerät nicht geöffnet");
+    case QSerialPort::UnknownError:
+        break;
+    }
+    return QStringLiteral("Unbekannter Fehler");
+}
+
 } // namespace
 
 SerialThread::SerialThread(SerialPort &port, const SerialSettings &settings,
@@ -85,8 +115,12 @@ bool SerialThread::openIo()
         PTRACE << "ComPort: Verbindung erfolgreich";
     } else {
         PTRACE << "ComPort: Verbindung konnte nicht hergestellt werden";
-        if (settingsOk)
+        if (settingsOk) {
             PTRACE << m_serial->errorString();
+            setLineFailure(QString());
+        } else {
+            setFailure(QStringLiteral("Ungültige Einstellungen"));
+        }
     }
     return ok;
 }
@@ -108,8 +142,21 @@ bool SerialThread::checkLine()
         return false;
     }
     PTRACE << "LastError:" << int(error);
-    m_lost.store(true, std::memory_order_release);
+    // The reason is written once, before the flag: the GUI thread reads it after seeing the flag.
+    if (!m_lost.load(std::memory_order_relaxed)) {
+        setLineFailure(QStringLiteral("Verbindung verloren: "));
+        m_lost.store(true, std::memory_order_release);
+    }
     return true;
+}
+
+void SerialThread::setLineFailure(const QString &prefix)
+{
+    QString reason = serialErrorText(m_serial->error());
+    // Qt's own words help where no German text fits.
+    if (m_serial->error() == QSerialPort::UnknownError)
+        reason += QStringLiteral(" (") + m_serial->errorString() + QStringLiteral(")");
+    setFailure(prefix + reason);
 }
 
 void SerialThread::writeAll(const std::string &text)
@@ -122,6 +169,7 @@ void SerialThread::writeAll(const std::string &text)
         if (!m_serial->waitForBytesWritten(ReadTimeoutMs) && checkLine())
             return;
     }
+    PortCounters::add(counters().framesSent, 1);
 }
 
 void SerialThread::receiveLoop()
@@ -141,8 +189,10 @@ void SerialThread::receiveLoop()
             continue;
         }
         qint64 n;
-        while ((n = m_serial->read(buffer, sizeof buffer)) > 0)
+        while ((n = m_serial->read(buffer, sizeof buffer)) > 0) {
+            PortCounters::add(counters().bytesReceived, uint64_t(n));
             frame(buffer, n);
+        }
         if (checkLine())
             break;
     }
@@ -207,8 +257,12 @@ void SerialPort::connect()
     }
     // A failed attempt before leaves its thread until disconnectAll; replace it.
     disconnect();
+    beginConnect();
     m_thread = std::make_unique<SerialThread>(*this, settings(), context());
     m_connected = m_thread->openLine();
+    if (!m_connected)
+        noteFailure(m_thread->failure());
+    updateBoxText();
 }
 
 void SerialPort::disconnect()
@@ -218,6 +272,8 @@ void SerialPort::disconnect()
     m_connected = false;
     m_thread->stop();
     m_thread.reset();
+    // The last counts stay on the tile.
+    updateBoxText();
 }
 
 void SerialPort::startReceiving()
@@ -228,7 +284,10 @@ void SerialPort::startReceiving()
 
 bool SerialPort::connectionLost()
 {
-    return m_connected && m_thread && m_thread->lineLost();
+    const bool lost = m_connected && m_thread && m_thread->lineLost();
+    if (lost && m_failure.isEmpty())
+        noteFailure(m_thread->failure());
+    return lost;
 }
 
 void SerialPort::send(std::string_view text)

@@ -47,6 +47,7 @@ private:
     void writeAll(const std::string &text);
     // Checks the line after a read or a write; true if the line is gone.
     bool checkLine();
+    void setLineFailure(const QString &prefix);
 
     SerialSettings m_settings;
     std::unique_ptr<QSerialPort> m_serial;
@@ -82,6 +83,7 @@ public:
     void startReceiving() override;
     bool connectionLost() override;
     void send(std::string_view text) override;
+    QString displayName() const override { return QString::fromStdString(m_portName); }
 
     // The getter and setter pairs the project file and the interface sheet use.
     const std::string &getPortName() const { return m_portName; }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "../ports/port_test_support.h"
+#include "app/console_sheet.h"
 #include "app/interface_sheet.h"
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -500,11 +502,84 @@ TEST_F(InterfaceStartUpTest, SerialLineEndToEnd)
     EXPECT_TRUE(waitFor([&] {
         return m_form->m_terminalSheet->m_rawView->toPlainText() == QStringLiteral("xx#5F30;");
     }));
+    // The refresh pass brings the counters onto the tile.
+    device.write("#5Fx;");
+    EXPECT_TRUE(waitFor(
+        [&] { return PortCounters::get(Port::ports()[0]->m_counters.framesRejected) == 1; }));
+    m_form->m_protocolCore->refreshTick();
+    EXPECT_EQ(tile->m_healthLabel->text(),
+              QStringLiteral("Empf. 13 B · Ges. 0\nRahmen 1 · Verw. 1"));
 
-    // The device goes away: the connection ends by itself.
+    // The device goes away: the connection ends by itself and says why.
     device.closeMaster();
     EXPECT_TRUE(waitFor([&] { return !m_form->m_protocolCore->m_connected; }));
     EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    const QString lost =
+        QString::fromStdString(device.path()) + QStringLiteral(": Verbindung verloren: ");
+    EXPECT_TRUE(m_form->m_statusLabel->toolTip().startsWith(lost))
+        << m_form->m_statusLabel->toolTip().toStdString();
+    EXPECT_TRUE(tile->toolTip().startsWith(lost));
+    EXPECT_TRUE(m_form->m_consoleSheet->m_textView->toPlainText().contains(lost));
+}
+
+// A port that cannot be opened: the reason shows in the status tooltip, on its tile and in the
+// console, which need not be active; the next good connect takes it away.
+TEST_F(InterfaceStartUpTest, FailedConnectSaysWhy)
+{
+    auto *port = static_cast<SerialPort *>(Port::ports()[0]);
+    port->setPortName("/dev/pultaro-does-not-exist");
+    m_form->m_tabBar->setActive(4);
+    PortTile *tile = m_sheet->tiles().at(0);
+    m_form->m_connectButton->click();
+    ASSERT_FALSE(m_form->m_protocolCore->m_connected);
+    const QString reason = QStringLiteral("/dev/pultaro-does-not-exist: Gerät nicht gefunden");
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(m_form->m_statusLabel->toolTip(), reason);
+    EXPECT_TRUE(tile->m_healthLabel->text().startsWith(reason.left(20)));
+    EXPECT_TRUE(tile->toolTip().startsWith(reason));
+    EXPECT_EQ(m_form->m_consoleSheet->m_textView->toPlainText(), reason + QLatin1Char('\n'));
+
+    Pty device;
+    port->setPortName(device.path());
+    m_form->m_connectButton->click();
+    ASSERT_TRUE(m_form->m_protocolCore->m_connected);
+    EXPECT_EQ(m_form->m_statusLabel->toolTip(), QString());
+    EXPECT_FALSE(tile->toolTip().contains(QStringLiteral("nicht gefunden")));
+    m_form->m_disconnectButton->click();
+
+    // No port at all: nothing is "Verbunden".
+    Port::removeAll();
+    m_form->m_connectButton->click();
+    EXPECT_FALSE(m_form->m_protocolCore->m_connected);
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(m_form->m_statusLabel->toolTip(), QStringLiteral("Keine Schnittstelle eingerichtet"));
+}
+
+// The silence threshold is edited per port on its settings page.
+TEST_F(InterfaceStartUpTest, SilenceThresholdIsEditedPerPort)
+{
+    m_form->m_addUdpPortButton->click();
+    m_form->m_tabBar->setActive(4);
+    const std::vector<PortTile *> tiles = m_sheet->tiles();
+    ASSERT_EQ(tiles.size(), 2u);
+    struct Step
+    {
+        PortTile *tile;
+        QSpinBox *box;
+        int value;
+    };
+    for (const Step &s : {Step{tiles[0], m_sheet->m_serialSilenceBox, 7},
+                          Step{tiles[1], m_sheet->m_udpSilenceBox, 0}}) {
+        m_sheet->select(*s.tile);
+        EXPECT_EQ(s.box->value(), 3);
+        s.box->setValue(s.value);
+        emit s.box->editingFinished();
+        EXPECT_EQ(s.tile->m_port->m_silenceSeconds, s.value);
+    }
+    // Selecting a port again shows its own value.
+    m_sheet->select(*tiles[0]);
+    EXPECT_EQ(m_sheet->m_serialSilenceBox->value(), 7);
+    EXPECT_EQ(tiles[1]->m_port->m_silenceSeconds, 0);
 }
 
 TEST_F(InterfaceStartUpTest, ShutdownWhileConnectedStopsThePorts)

@@ -221,6 +221,8 @@ TEST_F(SerialPortTest, ConnectAllFailsForAMissingDevice)
             EXPECT_FALSE(p->m_connected);
             EXPECT_EQ(static_cast<SerialPort *>(p)->m_thread, nullptr);
         }
+        EXPECT_EQ(Port::lastFailure(),
+                  QStringLiteral("/dev/pultaro-does-not-exist: Gerät nicht gefunden"));
         // The protocol core shows "Getrennt".
         m_core.connectPorts();
         EXPECT_FALSE(m_core.m_connected);
@@ -235,6 +237,7 @@ TEST_F(SerialPortTest, InvalidSettingsFailToOpen)
     port->setPortName(pty.path());
     port->setParity("X");
     EXPECT_FALSE(Port::connectAll());
+    EXPECT_EQ(port->m_failure, QString::fromStdString(pty.path()) + ": Ungültige Einstellungen");
     port->setParity("E");
     port->setStopBits(3);
     EXPECT_FALSE(Port::connectAll());
@@ -258,6 +261,30 @@ TEST_F(SerialPortTest, PeerClosingEndsTheConnection)
     EXPECT_TRUE(waitFor([&] { return !m_core.m_connected; }));
     EXPECT_FALSE(port->m_connected);
     EXPECT_EQ(port->m_thread, nullptr);
+    EXPECT_TRUE(
+        port->m_failure.startsWith(QString::fromStdString(pty.path()) + ": Verbindung verloren: "))
+        << port->m_failure.toStdString();
+    EXPECT_EQ(Port::lastFailure(), port->m_failure);
+}
+
+// Bytes, good and malformed frames and sends are counted on the serial line too.
+TEST_F(SerialPortTest, CountsWhatComesAndGoes)
+{
+    Pty pty;
+    SerialPort *port = SerialPort::factory();
+    port->setPortName(pty.path());
+    m_core.connectPorts();
+    ASSERT_TRUE(m_core.m_connected);
+    const std::string bytes = "xx#1F1;#1Fq;#2F2;";
+    pty.write(bytes);
+    const PortCounters &c = port->m_counters;
+    ASSERT_TRUE(waitFor([&] { return PortCounters::get(c.bytesReceived) == bytes.size(); }));
+    EXPECT_TRUE(waitFor([&] { return PortCounters::get(c.framesDecoded) == 2; }));
+    EXPECT_EQ(PortCounters::get(c.framesRejected), 1u);
+    m_core.send("#3F1;");
+    EXPECT_EQ(pty.read(5), "#3F1;");
+    EXPECT_TRUE(waitFor([&] { return PortCounters::get(c.framesSent) == 1; }));
+    EXPECT_EQ(PortCounters::get(c.datagrams), 0u);
 }
 
 } // namespace

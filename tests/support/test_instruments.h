@@ -57,7 +57,11 @@ public:
     void startAll() override { ++m_starts; }
     bool anyConnectionLost() override { return m_lost; }
     void sendAll(std::string_view text) override { m_sent.emplace_back(text); }
+    QString failureText() const override { return m_open ? QString() : m_failure; }
+    QString refreshHealth() override { return m_silence; }
 
+    QString m_failure = "COM7: Gerät nicht gefunden";
+    QString m_silence;
     bool m_succeed = true;
     bool m_open = false;
     bool m_lost = false;
