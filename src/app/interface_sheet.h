@@ -48,12 +48,17 @@ public:
     QLabel *m_detailLabel = nullptr;
     Port *m_port = nullptr;
     QLabel *m_icon = nullptr;
-    // The link health in small print right of the title: counters, silence or the failure.
+    // The link health in small print right of the title, left-aligned in two lines: the state
+    // line (the failure, a wait for the device or silence, in colour; else bytes and sends) and
+    // the frame counters in the normal text colour. The tile's tooltip has every figure.
+    QLabel *m_stateLabel = nullptr;
     QLabel *m_healthLabel = nullptr;
+    // The least left edge of the two lines; a short title leaves them more room.
+    static constexpr int HealthLeft = 150;
 
     void updateText() override {}
-    // Shows the port's counters, silence and failure; extra is the kind's own counter line.
-    void updateHealth(const QString &extra);
+    // Shows the port's counters, silence and failure; datagrams adds the UDP counter.
+    void updateHealth(bool datagrams);
     void setColor(BgrColor c);
     BgrColor color() const { return m_color; }
 

@@ -366,6 +366,77 @@ TEST_F(InterfaceSheetTest, UpdatePortsListsTheSystemsNames)
     EXPECT_EQ(shown.last(), QStringLiteral("tty99"));
 }
 
+// The two small lines on a tile start at the same left edge and are never cut: the state line
+// is coloured, the counters keep the normal text colour; a long reason while not connected
+// takes both lines; large counts are shortened (beyond ten million the UDP line may end in an
+// ellipsis), the tooltip keeps them exact.
+TEST_F(InterfaceSheetTest, TileHealthLinesAreReadable)
+{
+    struct Case
+    {
+        const char *name;
+        bool udp;
+        bool connected;
+        const char *failure;
+        uint64_t count;
+        const char *state;
+        bool wraps;
+        bool mayElide = false;
+    };
+    const Case cases[] = {
+        {"counting", false, true, "", 779, "Empf. 779 B · Ges. 779", false},
+        {"an hour at 20 Hz", true, true, "", 72000, "Empf. 72 kB · Ges. 72k", false},
+        {"large counts", true, true, "", 123456789, "Empf. 123 MB · Ges. 123M", false, true},
+        {"short reason", false, false, "Gerät nicht gefunden", 0, "Gerät nicht gefunden", false},
+        {"long reason", false, false, "Verbindung verloren: Gerät nicht mehr verfügbar", 5,
+         "Verbindung verloren: Gerät nicht mehr verfügbar", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Port *port = c.udp ? static_cast<Port *>(UdpPort::factory())
+                           : static_cast<Port *>(SerialPort::factory());
+        PortTile *t = m_sheet->tiles().back();
+        for (std::atomic<uint64_t> *counter :
+             {&port->m_counters.bytesReceived, &port->m_counters.framesDecoded,
+              &port->m_counters.framesRejected, &port->m_counters.framesSent,
+              &port->m_counters.datagrams})
+            counter->store(c.count);
+        port->m_connected = c.connected;
+        const QString failure = QString::fromUtf8(c.failure);
+        port->m_failure = failure.isEmpty() ? QString() : port->displayName() + ": " + failure;
+        t->updateText();
+
+        QLabel *state = t->m_stateLabel;
+        QLabel *counts = t->m_healthLabel;
+        EXPECT_EQ(state->text(), QString::fromUtf8(c.state));
+        EXPECT_EQ(state->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        EXPECT_EQ(counts->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        EXPECT_EQ(state->x(), counts->x());
+        EXPECT_LE(state->geometry().right(), t->width() - 1);
+        EXPECT_EQ(state->styleSheet().contains(QStringLiteral("color")), !failure.isEmpty());
+        EXPECT_EQ(counts->styleSheet(), QString());
+        EXPECT_EQ(state->wordWrap(), c.wraps);
+        EXPECT_EQ(counts->isHidden(), c.wraps);
+        const QFontMetrics metrics(state->font());
+        if (c.wraps) {
+            EXPECT_LE(metrics
+                          .boundingRect(QRect(0, 0, state->width(), 1000), Qt::TextWordWrap,
+                                        state->text())
+                          .height(),
+                      state->height());
+        } else {
+            EXPECT_LE(metrics.horizontalAdvance(state->text()), state->width());
+            EXPECT_LE(metrics.horizontalAdvance(counts->text()), counts->width());
+            if (!c.mayElide) {
+                EXPECT_FALSE(counts->text().contains(QChar(0x2026))) << string(counts->text());
+            }
+        }
+        EXPECT_TRUE(
+            t->toolTip().contains(QStringLiteral("Rahmen erkannt: ") + QString::number(c.count)));
+        port->m_connected = false;
+    }
+}
+
 TEST_F(InterfaceSheetTest, ControlsCarryTheirNames)
 {
     for (const char *name :
@@ -507,8 +578,8 @@ TEST_F(InterfaceStartUpTest, SerialLineEndToEnd)
     EXPECT_TRUE(waitFor(
         [&] { return PortCounters::get(Port::ports()[0]->m_counters.framesRejected) == 1; }));
     m_form->m_protocolCore->refreshTick();
-    EXPECT_EQ(tile->m_healthLabel->text(),
-              QStringLiteral("Empf. 13 B · Ges. 0\nRahmen 1 · Verw. 1"));
+    EXPECT_EQ(tile->m_stateLabel->text(), QStringLiteral("Empf. 13 B · Ges. 0"));
+    EXPECT_EQ(tile->m_healthLabel->text(), QStringLiteral("Rahmen 1 · Verw. 1"));
 
     // The device goes away: the connection ends by itself and says why.
     device.closeMaster();
@@ -535,7 +606,7 @@ TEST_F(InterfaceStartUpTest, FailedConnectSaysWhy)
     const QString reason = QStringLiteral("/dev/pultaro-does-not-exist: Gerät nicht gefunden");
     EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
     EXPECT_EQ(m_form->m_statusLabel->toolTip(), reason);
-    EXPECT_TRUE(tile->m_healthLabel->text().startsWith(reason.left(20)));
+    EXPECT_EQ(tile->m_stateLabel->text(), QStringLiteral("Gerät nicht gefunden"));
     EXPECT_TRUE(tile->toolTip().startsWith(reason));
     EXPECT_EQ(m_form->m_consoleSheet->m_textView->toPlainText(), reason + QLatin1Char('\n'));
 
