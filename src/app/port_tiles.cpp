@@ -107,7 +107,10 @@ void PortTile::updateHealth(bool datagrams)
         failure.remove(0, prefix.size());
     QString state;
     QString color;
-    if (!failure.isEmpty()) {
+    if (m_port->waitingForDevice()) {
+        state = QStringLiteral("Warte auf Gerät …");
+        color = QStringLiteral("#A06000");
+    } else if (!failure.isEmpty()) {
         state = failure;
         color = QStringLiteral("#C00000");
     } else if (m_port->silentFor() > 0) {

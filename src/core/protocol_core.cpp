@@ -188,6 +188,16 @@ void ProtocolCore::pollTick()
     }
     if (m_host)
         m_host->pollStep();
+    if (m_ports) {
+        // A serial line that is lost waits for its device; it says so here, at once.
+        const QStringList news = m_ports->takeLinkNews();
+        if (!news.isEmpty()) {
+            for (const QString &line : news)
+                if (m_host)
+                    m_host->showLinkProblem(line);
+            showHealth();
+        }
+    }
     if (m_ports && m_ports->anyConnectionLost()) {
         disconnectPorts();
         if (m_host)
@@ -240,16 +250,21 @@ void ProtocolCore::refreshTick()
     m_aliveBlink = !m_aliveBlink;
     if (m_host)
         m_host->paintAlive(m_aliveBlink ? ColorWhite : ColorBlack);
-    if (m_connected && m_ports) {
-        const QString silence = m_ports->refreshHealth();
-        if (silence != m_silenceText && m_host) {
-            if (silence.isEmpty())
-                m_host->showConnectStatus(ColorGreen, QStringLiteral("Verbunden"));
-            else
-                m_host->showConnectStatus(ColorYellow, silence);
-        }
-        m_silenceText = silence;
+    showHealth();
+}
+
+void ProtocolCore::showHealth()
+{
+    if (!m_connected || !m_ports)
+        return;
+    const QString health = m_ports->refreshHealth();
+    if (health != m_silenceText && m_host) {
+        if (health.isEmpty())
+            m_host->showConnectStatus(ColorGreen, QStringLiteral("Verbunden"));
+        else
+            m_host->showConnectStatus(ColorYellow, health);
     }
+    m_silenceText = health;
 }
 
 void ProtocolCore::addTrigger(int channel, InstrumentCore *e)

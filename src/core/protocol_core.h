@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <atomic>
@@ -26,9 +27,11 @@ public:
     virtual void sendAll(std::string_view text) = 0;
     // Why the last connectAll failed or a line was lost, in German; empty if no reason is known.
     virtual QString failureText() const { return {}; }
-    // Called by every refresh pass while connected; the status text while a port is silent,
-    // else an empty text.
+    // Called by every refresh pass while connected; the status text while a port waits for its
+    // device or is silent, else an empty text.
     virtual QString refreshHealth() { return {}; }
+    // Called by every poll while connected: lines on lost and returning lines since the last call.
+    virtual QStringList takeLinkNews() { return {}; }
 };
 
 // The console view's side of channel 0. consoleAdd runs on the decoding thread.
@@ -120,11 +123,13 @@ signals:
 
 private:
     void pollTick();
+    // Yellow status while a port waits for its device or is silent, green again after.
+    void showHealth();
 
     PortListInterface *m_ports = nullptr;
     ProtocolCoreHost *m_host = nullptr;
     ConsoleSink *m_console = nullptr;
-    // The status text shown while a port is silent; empty while frames come.
+    // The status text shown while a port waits or is silent; empty while all is well.
     QString m_silenceText;
     QTimer m_pollTimer;
     std::mutex m_decodeMutex;

@@ -106,16 +106,30 @@ QString Port::lastFailure()
     return lastFailureText();
 }
 
+QStringList Port::takeAllLinkNews()
+{
+    QStringList news;
+    for (Port *p : allPorts())
+        if (p->m_connected)
+            news += p->takeLinkNews();
+    return news;
+}
+
 QString Port::refreshHealth()
 {
     const auto now = std::chrono::steady_clock::now();
     int longest = 0;
+    bool waiting = false;
     for (Port *p : allPorts()) {
         if (!p->m_connected)
             continue;
         p->checkSilence(now);
         longest = std::max(longest, p->silentFor());
+        waiting = waiting || p->waitingForDevice();
     }
+    // A missing device says more than the silence it causes.
+    if (waiting)
+        return QStringLiteral("Warte auf Gerät …");
     if (longest == 0)
         return {};
     return QStringLiteral("Keine Daten seit %1 s").arg(longest);
@@ -286,6 +300,12 @@ void PortThread::run()
     std::lock_guard lock(m_mutex);
     m_finished = true;
     m_cv.notify_all();
+}
+
+bool PortThread::pauseUnlessStopped(std::chrono::milliseconds duration)
+{
+    std::unique_lock lock(m_mutex);
+    return !m_cv.wait_for(lock, duration, [this] { return terminating(); });
 }
 
 void PortThread::deliver(std::string_view frame)

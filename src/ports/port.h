@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -95,6 +96,11 @@ public:
 
     // The port as the user knows it, for reasons and the tile: the device name or the address.
     virtual QString displayName() const { return {}; }
+    // While connected: the line was lost and the port waits for its device to come back.
+    virtual bool waitingForDevice() const { return false; }
+    // While connected, every poll: what happened to the line since the last call (lost, back),
+    // as lines for the console and the status tooltip.
+    virtual QStringList takeLinkNews() { return {}; }
 
     // Link health, GUI thread only except for the counters.
     PortCounters m_counters;
@@ -134,8 +140,11 @@ public:
     static void sendAll(std::string_view text);
     // The reason of the last failed connectAll or lost line (empty if none).
     static QString lastFailure();
+    // takeLinkNews of every port, in list order.
+    static QStringList takeAllLinkNews();
     // Every refresh pass while connected: silence and tiles of all ports. Returns the German
-    // status text while a port is silent ("Keine Daten seit 12 s"), else an empty text.
+    // status text while a port waits for its device ("Warte auf Gerät …") or is silent
+    // ("Keine Daten seit 12 s"), else an empty text.
     static QString refreshHealth();
     // n = 1 makes the first port feed the terminal view, n = 0 none.
     static void setTerminalPort(int n);
@@ -173,6 +182,7 @@ public:
     void sendAll(std::string_view text) override { Port::sendAll(text); }
     QString failureText() const override { return Port::lastFailure(); }
     QString refreshHealth() override { return Port::refreshHealth(); }
+    QStringList takeLinkNews() override { return Port::takeAllLinkNews(); }
     void setTerminalPort(int n) { Port::setTerminalPort(n); }
     void removeAll() { Port::removeAll(); }
 };
@@ -203,9 +213,13 @@ public:
     Port &m_port;
 
     bool openLine();
-    // Why the line failed to open or was lost, in German. Written by the thread before it
-    // reports the failure (the open hand-shake or the lost flag), read by the GUI thread after.
-    const QString &failure() const { return m_failure; }
+    // Why the line failed to open or was lost, in German. Written by the thread, read by the GUI
+    // thread after the thread reported the failure; a copy, as a later loss may rewrite it.
+    QString failure() const
+    {
+        std::lock_guard lock(m_failureMutex);
+        return m_failure;
+    }
     void releaseThread();
     void stop();
     void post(OutgoingText item);
@@ -236,7 +250,13 @@ protected:
     // Decodes one frame under the decode lock, counts it and echoes it as a command.
     void deliver(std::string_view frame);
     PortCounters &counters() { return m_port.m_counters; }
-    void setFailure(const QString &reason) { m_failure = reason; }
+    void setFailure(const QString &reason)
+    {
+        std::lock_guard lock(m_failureMutex);
+        m_failure = reason;
+    }
+    // Waits the given time unless a stop comes first; false if the thread is to end.
+    bool pauseUnlessStopped(std::chrono::milliseconds duration);
 
 private:
     enum class Phase { Idle, Opening, Open, Failed, Receiving };
@@ -250,7 +270,8 @@ private:
     bool m_finished = false;              // guarded by mutex_; run() has done its work
     std::vector<OutgoingText> m_outgoing; // guarded by mutex_
     std::string m_quoted;                 // receive thread only
-    QString m_failure;                    // see failure()
+    mutable std::mutex m_failureMutex;
+    QString m_failure; // guarded by m_failureMutex; see failure()
 };
 
 // Maps a received byte as the terminal view and the decoder see it: control characters become

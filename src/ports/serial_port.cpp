@@ -1,6 +1,7 @@
 #include "ports/serial_port.h"
 
 #include <QSerialPort>
+#include <QSerialPortInfo>
 
 #include "core/trace.h"
 
@@ -77,13 +78,80 @@ QString serialErrorText(QSerialPort::SerialPortError error)
     return QStringLiteral("Unbekannter Fehler");
 }
 
+bool sameName(const SerialDeviceEntry &e, const QString &name)
+{
+    return e.portName == name || e.systemLocation == name;
+}
+
+bool sameDevice(const SerialDeviceIdentity &a, const SerialDeviceIdentity &b)
+{
+    if (a.hasIds != b.hasIds || a.serialNumber != b.serialNumber)
+        return false;
+    return !a.hasIds || (a.vendorId == b.vendorId && a.productId == b.productId);
+}
+
 } // namespace
+
+SerialDeviceIdentity identifySerialDevice(const QString &name,
+                                          const std::vector<SerialDeviceEntry> &present)
+{
+    for (const SerialDeviceEntry &e : present)
+        if (sameName(e, name))
+            return e.identity;
+    return {};
+}
+
+std::vector<SerialDeviceEntry> listSerialDevices()
+{
+    std::vector<SerialDeviceEntry> list;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        SerialDeviceEntry e{info.portName(), info.systemLocation(), {}};
+        e.identity.serialNumber = info.serialNumber();
+        e.identity.hasIds = info.hasVendorIdentifier() && info.hasProductIdentifier();
+        e.identity.vendorId = info.vendorIdentifier();
+        e.identity.productId = info.productIdentifier();
+        list.push_back(e);
+    }
+    return list;
+}
+
+QString findReturningDevice(const QString &name, const SerialDeviceIdentity &lost,
+                            const std::vector<SerialDeviceEntry> &present)
+{
+    const SerialDeviceEntry *underName = nullptr;
+    for (const SerialDeviceEntry &e : present)
+        if (sameName(e, name))
+            underName = &e;
+    if (!lost.serialNumber.isEmpty() || lost.hasIds) {
+        if (underName && sameDevice(underName->identity, lost))
+            return name;
+        // Elsewhere: the one device with the same serial number (and ids), or with the same ids
+        // where the adapter has no serial number and no other adapter of its kind is present.
+        const SerialDeviceEntry *found = nullptr;
+        int candidates = 0;
+        for (const SerialDeviceEntry &e : present) {
+            if (sameDevice(e.identity, lost)) {
+                found = &e;
+                ++candidates;
+            }
+        }
+        if (candidates == 1 || (found && !lost.serialNumber.isEmpty()))
+            return found->systemLocation;
+        if (candidates > 1)
+            return {};
+    }
+    // Another device under the old name is not ours.
+    if (underName && (!lost.serialNumber.isEmpty() || lost.hasIds))
+        return {};
+    return name;
+}
 
 SerialThread::SerialThread(SerialPort &port, const SerialSettings &settings,
                            const PortContext &context)
     : PortThread(port, context), m_settings(settings)
 {
     m_frame.reserve(MaxFrameBytes);
+    m_deviceName = QString::fromStdString(settings.portName);
 }
 
 SerialThread::~SerialThread()
@@ -113,6 +181,8 @@ bool SerialThread::openIo()
     }
     if (ok) {
         PTRACE << "ComPort: Verbindung erfolgreich";
+        // Remembered for finding the device again after it was unplugged.
+        m_identity = identifySerialDevice(m_serial->portName(), listSerialDevices());
     } else {
         PTRACE << "ComPort: Verbindung konnte nicht hergestellt werden";
         if (settingsOk) {
@@ -142,10 +212,11 @@ bool SerialThread::checkLine()
         return false;
     }
     PTRACE << "LastError:" << int(error);
-    // The reason is written once, before the flag: the GUI thread reads it after seeing the flag.
-    if (!m_lost.load(std::memory_order_relaxed)) {
+    // The reason is written once per loss, before the count: the GUI reads it after the count.
+    if (!m_lineDown) {
+        m_lineDown = true;
         setLineFailure(QStringLiteral("Verbindung verloren: "));
-        m_lost.store(true, std::memory_order_release);
+        m_losses.fetch_add(1, std::memory_order_release);
     }
     return true;
 }
@@ -174,18 +245,30 @@ void SerialThread::writeAll(const std::string &text)
 
 void SerialThread::receiveLoop()
 {
+    while (!terminating()) {
+        receiveWhileOpen();
+        if (terminating() || !waitForDevice())
+            break;
+    }
+    // A frame cut by the end of the connection is dropped.
+    resetFramer();
+}
+
+void SerialThread::receiveWhileOpen()
+{
     std::vector<OutgoingText> outgoing;
     char buffer[4096];
     while (!terminating()) {
         if (takeOutgoing(outgoing)) {
             for (const OutgoingText &o : outgoing)
-                writeAll(o.text);
-            if (lineLost())
-                break;
+                if (!m_lineDown)
+                    writeAll(o.text);
+            if (m_lineDown)
+                return;
         }
         if (m_serial->bytesAvailable() == 0 && !m_serial->waitForReadyRead(ReadTimeoutMs)) {
             if (checkLine())
-                break;
+                return;
             continue;
         }
         qint64 n;
@@ -194,9 +277,47 @@ void SerialThread::receiveLoop()
             frame(buffer, n);
         }
         if (checkLine())
-            break;
+            return;
     }
-    // A frame cut by the end of the connection is dropped.
+}
+
+bool SerialThread::waitForDevice()
+{
+    m_serial->close();
+    m_serial->clearError();
+    // The frame cut by the loss is dropped; "#" inside a frame would not start the next one.
+    resetFramer();
+    m_waiting.store(true, std::memory_order_release);
+    PTRACE << "ComPort: warte auf Gerät";
+    const QString configured = QString::fromStdString(m_settings.portName);
+    std::vector<OutgoingText> dropped;
+    while (pauseUnlessStopped(RetryInterval)) {
+        // Nothing can be sent to a missing device.
+        takeOutgoing(dropped);
+        const QString name = findReturningDevice(configured, m_identity, listSerialDevices());
+        if (name.isEmpty())
+            continue;
+        m_serial->setPortName(name);
+        if (!m_serial->open(QIODevice::ReadWrite)) {
+            m_serial->clearError();
+            continue;
+        }
+        PTRACE << "ComPort: Verbindung wieder hergestellt" << name;
+        {
+            std::lock_guard lock(m_nameMutex);
+            m_deviceName = name;
+        }
+        resetFramer();
+        m_lineDown = false;
+        m_waiting.store(false, std::memory_order_release);
+        m_returns.fetch_add(1, std::memory_order_release);
+        return true;
+    }
+    return false;
+}
+
+void SerialThread::resetFramer()
+{
     m_inFrame = false;
     m_frame.clear();
 }
@@ -258,6 +379,8 @@ void SerialPort::connect()
     // A failed attempt before leaves its thread until disconnectAll; replace it.
     disconnect();
     beginConnect();
+    m_lossesSeen = 0;
+    m_returnsSeen = 0;
     m_thread = std::make_unique<SerialThread>(*this, settings(), context());
     m_connected = m_thread->openLine();
     if (!m_connected)
@@ -282,12 +405,34 @@ void SerialPort::startReceiving()
         m_thread->releaseThread();
 }
 
-bool SerialPort::connectionLost()
+bool SerialPort::waitingForDevice() const
 {
-    const bool lost = m_connected && m_thread && m_thread->lineLost();
-    if (lost && m_failure.isEmpty())
+    return m_connected && m_thread && m_thread->waitingForDevice();
+}
+
+QStringList SerialPort::takeLinkNews()
+{
+    QStringList news;
+    if (!m_connected || !m_thread)
+        return news;
+    const uint32_t losses = m_thread->losses();
+    if (losses != m_lossesSeen) {
+        m_lossesSeen = losses;
         noteFailure(m_thread->failure());
-    return lost;
+        news += m_failure + QStringLiteral(" – warte auf Gerät …");
+    }
+    const uint32_t returns = m_thread->returns();
+    if (returns != m_returnsSeen) {
+        m_returnsSeen = returns;
+        m_failure.clear();
+        QString line = displayName() + QStringLiteral(": wieder verbunden");
+        const QString device = m_thread->deviceName();
+        if (device != displayName())
+            line += QStringLiteral(" über ") + device;
+        news += line;
+        updateBoxText();
+    }
+    return news;
 }
 
 void SerialPort::send(std::string_view text)

@@ -581,16 +581,24 @@ TEST_F(InterfaceStartUpTest, SerialLineEndToEnd)
     EXPECT_EQ(tile->m_stateLabel->text(), QStringLiteral("Empf. 13 B · Ges. 0"));
     EXPECT_EQ(tile->m_healthLabel->text(), QStringLiteral("Rahmen 1 · Verw. 1"));
 
-    // The device goes away: the connection ends by itself and says why.
+    // The device goes away: the connection stays and waits for it, yellow, and says why;
+    // "Trennen" ends the wait.
     device.closeMaster();
-    EXPECT_TRUE(waitFor([&] { return !m_form->m_protocolCore->m_connected; }));
-    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_TRUE(waitFor(
+        [&] { return m_form->m_statusLabel->text() == QStringLiteral("Warte auf Gerät …"); }));
+    EXPECT_TRUE(m_form->m_protocolCore->m_connected);
+    EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0x00FFFFu);
     const QString lost =
         QString::fromStdString(device.path()) + QStringLiteral(": Verbindung verloren: ");
     EXPECT_TRUE(m_form->m_statusLabel->toolTip().startsWith(lost))
         << m_form->m_statusLabel->toolTip().toStdString();
     EXPECT_TRUE(tile->toolTip().startsWith(lost));
+    EXPECT_EQ(tile->m_stateLabel->text(), QStringLiteral("Warte auf Gerät …"));
     EXPECT_TRUE(m_form->m_consoleSheet->m_textView->toPlainText().contains(lost));
+    m_form->m_disconnectButton->click();
+    EXPECT_FALSE(m_form->m_protocolCore->m_connected);
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(static_cast<SerialPort *>(Port::ports()[0])->m_thread, nullptr);
 }
 
 // A port that cannot be opened: the reason shows in the status tooltip, on its tile and in the

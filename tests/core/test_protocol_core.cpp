@@ -257,6 +257,30 @@ TEST_F(ProtocolCoreTest, LostPortEndsTheConnectionFromThePollTimer)
     EXPECT_EQ(host.m_problems.back(), ports.m_failure);
 }
 
+// A port that lost its line and waits says so at the next poll, without ending the connection:
+// the lines go to the host, the status turns yellow at once.
+TEST_F(ProtocolCoreTest, LinkNewsShowAtTheNextPoll)
+{
+    TestPorts ports;
+    RecordingHost host;
+    m_t->setPorts(&ports);
+    m_t->setHost(&host);
+    m_t->connectPorts();
+    ports.m_news = {"COM7: Verbindung verloren: Lesefehler – warte auf Gerät …"};
+    ports.m_silence = "Warte auf Gerät …";
+    QElapsedTimer clock;
+    clock.start();
+    while (host.m_problems.size() < 2 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_TRUE(m_t->m_connected);
+    EXPECT_EQ(ports.m_disconnects, 0);
+    ASSERT_EQ(host.m_problems.size(), 2u); // the empty reason of the good connect first
+    EXPECT_EQ(host.m_problems.back(), "COM7: Verbindung verloren: Lesefehler – warte auf Gerät …");
+    EXPECT_EQ(host.m_statuses.back(),
+              std::make_pair(BgrColor(0x00FFFF), QString("Warte auf Gerät …")));
+    m_t->disconnectPorts();
+}
+
 TEST_F(ProtocolCoreTest, RefreshTickBlinksAlive)
 {
     RecordingHost host;
