@@ -11,6 +11,7 @@
 #include "core/instrument_core.h"
 #include "editing/mode_parts.h"
 #include "ports/port.h"
+#include "ports/serial_port.h"
 
 class QComboBox;
 class QLabel;
@@ -137,6 +138,8 @@ public:
 
     // The serial port names the system reports, comma-separated; replaceable for tests.
     std::function<QString()> m_portNames;
+    // The serial devices the "Port" list offers outside Windows; replaceable for tests.
+    std::function<std::vector<SerialDeviceEntry>()> m_serialDevices;
 
     // Makes new ports build their tiles here and lets removeAll tidy the sheet. Start-up calls
     // it once, before the first port is created.
@@ -149,6 +152,10 @@ public:
     void paramsUdpPortEditingDone();
     void udpSettingUpdate();
     void updatePorts() override;
+    // Outside Windows: the "Port" list offers the devices found, each with its description
+    // and serial number as tooltip; the text in the field stays as it is. On Windows the
+    // list is COM1 to COM20.
+    void fillPortBox();
     void onRefreshClicked();
     void init() {}
 

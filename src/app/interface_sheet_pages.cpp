@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSerialPortInfo>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStringList>
@@ -126,9 +127,13 @@ void InterfaceSheet::buildSerialPage()
     QFrame *settings = newPanel(m_pageSerialPort, "PanelComSettings", 0);
     newLabel(settings, QStringLiteral("Serielle Schnittstelle"), LabelLeft, 12, true);
     QStringList ports;
+#ifdef Q_OS_WIN
     for (int i = 1; i <= 20; ++i)
         ports << QStringLiteral("COM%1").arg(i);
-    m_portBox = newCombo(settings, "ComboBoxPort", QStringLiteral("Port"), 48, true, ports, "COM1");
+#endif
+    m_portBox = newCombo(settings, "ComboBoxPort", QStringLiteral("Port"), 48, true, ports,
+                         ports.isEmpty() ? QString() : ports.front());
+    fillPortBox();
     const QStringList rates = {"300",   "600",    "1200",   "2400",   "4800",
                                "7200",  "9600",   "14400",  "19200",  "38400",
                                "57600", "115200", "230400", "460800", "921600"};
@@ -276,6 +281,33 @@ void InterfaceSheet::updatePorts()
         }
     }
     m_helpText->setPlainText(lines.join(QLatin1Char('\n')));
+    fillPortBox();
+}
+
+void InterfaceSheet::fillPortBox()
+{
+#ifndef Q_OS_WIN
+    // There are no COM names here; the devices found are offered, a typed path stays.
+    const std::vector<SerialDeviceEntry> devices =
+        m_serialDevices ? m_serialDevices() : listSerialDevices();
+    const QString text = m_portBox->currentText();
+    const QSignalBlocker blocker(m_portBox);
+    m_portBox->clear();
+    for (const SerialDeviceEntry &d : devices) {
+        QStringList help;
+        for (const QString &part : {d.description, d.manufacturer})
+            if (!part.isEmpty() && !help.contains(part))
+                help << part;
+        if (!d.identity.serialNumber.isEmpty())
+            help << QStringLiteral("Seriennummer: ") + d.identity.serialNumber;
+        m_portBox->addItem(d.systemLocation);
+        m_portBox->setItemData(m_portBox->count() - 1,
+                               help.isEmpty() ? QStringLiteral("Keine Beschreibung")
+                                              : help.join(QLatin1Char('\n')),
+                               Qt::ToolTipRole);
+    }
+    m_portBox->setCurrentText(text);
+#endif
 }
 
 void InterfaceSheet::onRefreshClicked()

@@ -105,7 +105,8 @@ std::vector<SerialDeviceEntry> listSerialDevices()
 {
     std::vector<SerialDeviceEntry> list;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        SerialDeviceEntry e{info.portName(), info.systemLocation(), {}};
+        SerialDeviceEntry e{
+            info.portName(), info.systemLocation(), {}, info.description(), info.manufacturer()};
         e.identity.serialNumber = info.serialNumber();
         e.identity.hasIds = info.hasVendorIdentifier() && info.hasProductIdentifier();
         e.identity.vendorId = info.vendorIdentifier();

@@ -32,13 +32,15 @@ struct SerialDeviceIdentity
     quint16 productId = 0;
 };
 
-// One serial device the system lists: its short name ("ttyUSB0"), its path ("/dev/ttyUSB0") and
-// what identifies it.
+// One serial device the system lists: its short name ("ttyUSB0"), its path ("/dev/ttyUSB0"),
+// what identifies it, and what the user may recognise it by.
 struct SerialDeviceEntry
 {
     QString portName;
     QString systemLocation;
     SerialDeviceIdentity identity;
+    QString description;
+    QString manufacturer;
 };
 
 // The identity of the device listed under a name (short or full), empty if none is listed.

@@ -437,6 +437,42 @@ TEST_F(InterfaceSheetTest, TileHealthLinesAreReadable)
     }
 }
 
+#ifndef Q_OS_WIN
+// The "Port" list offers the devices found, with description and serial number as help, and is
+// read again with the list of available ports; a typed path stays in the field and in the port.
+TEST_F(InterfaceSheetTest, PortListOffersTheDevicesFound)
+{
+    std::vector<SerialDeviceEntry> devices = {
+        {"ttyUSB0", "/dev/ttyUSB0", {"A1B2", true, 0x0403, 0x6001}, "FT232R USB UART", "FTDI"},
+        {"ttyS0", "/dev/ttyS0", {}, "", ""},
+    };
+    m_sheet->m_serialDevices = [&] { return devices; };
+    m_sheet->m_portNames = [] { return QStringLiteral("ttyUSB0,ttyS0"); };
+    SerialPort &port = selectedSerialPort();
+    m_sheet->m_portBox->setCurrentText(QStringLiteral("/tmp/my-link"));
+    emit m_sheet->m_portBox->lineEdit()->editingFinished();
+    m_sheet->updatePorts();
+
+    QComboBox *box = m_sheet->m_portBox;
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(box->itemData(0, Qt::ToolTipRole).toString(),
+              QStringLiteral("FT232R USB UART\nFTDI\nSeriennummer: A1B2"));
+    EXPECT_EQ(box->itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("Keine Beschreibung"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("/tmp/my-link"));
+    EXPECT_EQ(port.m_portName, "/tmp/my-link");
+
+    // A device plugged in later shows after "Aktualisieren"; choosing it writes it.
+    devices.push_back({"ttyACM0", "/dev/ttyACM0", {}, "Arduino Uno", "Arduino"});
+    m_sheet->m_buttonRefresh->click();
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->currentText(), QStringLiteral("/tmp/my-link"));
+    box->setCurrentIndex(2);
+    emit box->activated(2);
+    EXPECT_EQ(port.m_portName, "/dev/ttyACM0");
+}
+#endif
+
 TEST_F(InterfaceSheetTest, ControlsCarryTheirNames)
 {
     for (const char *name :
@@ -445,8 +481,20 @@ TEST_F(InterfaceSheetTest, ControlsCarryTheirNames)
           "ComboBoxStoppbit", "Memo1", "ButtonRefresh", "ComboBoxUDPLocalIP", "EditUDPLocalPort",
           "ComboBoxUDPClientIP", "EditUDPClientPort"})
         EXPECT_NE(m_sheet->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+#ifdef Q_OS_WIN
     EXPECT_EQ(m_sheet->m_portBox->count(), 20);
     EXPECT_EQ(m_sheet->m_portBox->currentText(), QStringLiteral("COM1"));
+#else
+    // No COM names where none exist: the devices the system lists.
+    QStringList found;
+    for (const SerialDeviceEntry &d : listSerialDevices())
+        found << d.systemLocation;
+    QStringList offered;
+    for (int i = 0; i < m_sheet->m_portBox->count(); ++i)
+        offered << m_sheet->m_portBox->itemText(i);
+    EXPECT_EQ(offered, found);
+#endif
+    EXPECT_TRUE(m_sheet->m_portBox->isEditable());
     EXPECT_TRUE(m_sheet->m_baudRateBox->isEditable());
     EXPECT_EQ(m_sheet->m_baudRateBox->count(), 15);
     EXPECT_EQ(m_sheet->m_baudRateBox->currentText(), QStringLiteral("115200"));

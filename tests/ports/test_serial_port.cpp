@@ -344,7 +344,10 @@ TEST(SerialDeviceSearch, FindsTheReturningDevice)
     const SerialDeviceIdentity none{};
     const auto entry = [](const char *name, const SerialDeviceIdentity &id) {
         return SerialDeviceEntry{QString::fromLatin1(name),
-                                 QStringLiteral("/dev/") + QString::fromLatin1(name), id};
+                                 QStringLiteral("/dev/") + QString::fromLatin1(name),
+                                 id,
+                                 {},
+                                 {}};
     };
     const ReturnCase cases[] = {
         {"same name", "/dev/ttyUSB0", ftdi, {entry("ttyUSB0", ftdi)}, "/dev/ttyUSB0"},
