@@ -18,6 +18,7 @@
 #include "core/protocol_core.h"
 #include "core/section_object.h"
 #include "core/terminal_echo.h"
+#include "ports/framing.h"
 
 class SectionDefinition;
 
@@ -226,7 +227,6 @@ public:
 
     // Longest wait for data in one read, and so the longest delay of a send or a stop request.
     static constexpr int ReadTimeoutMs = 10;
-    static constexpr std::size_t MaxFrameBytes = 255;
 
 protected:
     void run() override;
@@ -273,10 +273,3 @@ private:
     mutable std::mutex m_failureMutex;
     QString m_failure; // guarded by m_failureMutex; see failure()
 };
-
-// Maps a received byte as the terminal view and the decoder see it: control characters become
-// blanks.
-inline char mapControl(char c)
-{
-    return static_cast<unsigned char>(c) < 32 ? ' ' : c;
-}

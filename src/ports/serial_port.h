@@ -90,7 +90,6 @@ protected:
     void closeIo() override;
 
 private:
-    void frame(const char *data, qint64 size);
     void resetFramer();
     void writeAll(const std::string &text);
     // Checks the line after a read or a write; true if the line is gone. Every error other than
@@ -112,9 +111,8 @@ private:
     std::atomic<uint32_t> m_losses{0};
     std::atomic<uint32_t> m_returns{0};
     mutable std::mutex m_nameMutex;
-    QString m_deviceName; // guarded by m_nameMutex
-    std::string m_frame;
-    bool m_inFrame = false;
+    QString m_deviceName;  // guarded by m_nameMutex
+    StreamFramer m_framer; // thread only
 };
 
 // A serial port. Defaults: "COM5", 115200 bits per second, 8 data bits, no parity, one stop bit.
