@@ -11,6 +11,7 @@
 #include "core/instrument_core.h"
 #include "editing/mode_parts.h"
 #include "ports/port.h"
+#include "ports/serial_port.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,6 +20,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QSpinBox;
 class QStackedWidget;
 class SerialPort;
 class InterfaceSheet;
@@ -49,8 +51,17 @@ public:
     QLabel *m_detailLabel = nullptr;
     Port *m_port = nullptr;
     QLabel *m_icon = nullptr;
+    // The link health in small print right of the title, left-aligned in two lines: the state
+    // line (the failure, a wait for the device or silence, in colour; else bytes and sends) and
+    // the frame counters in the normal text colour. The tile's tooltip has every figure.
+    QLabel *m_stateLabel = nullptr;
+    QLabel *m_healthLabel = nullptr;
+    // The least left edge of the two lines; a short title leaves them more room.
+    static constexpr int HealthLeft = 150;
 
     void updateText() override {}
+    // Shows the port's counters, silence and failure; datagrams adds the UDP counter.
+    void updateHealth(bool datagrams);
     void setColor(BgrColor c);
     BgrColor color() const { return m_color; }
 
@@ -83,16 +94,14 @@ public:
     void updateText() override;
 };
 
-// The tile of a broker port: "localhost:1883 | pultaro/geraet |" and the state of the broker
-// link at the right ("Verbunden mit dem Broker", or the reason of a failure in red).
+// The tile of a broker port: "localhost:1883 | pultaro/geraet |" and the link health like the
+// other tiles (the reason of a failure in red).
 class MqttPortTile : public PortTile
 {
     Q_OBJECT
 public:
     MqttPortTile(InterfaceSheet &sheet, MqttPort &port, QWidget *parent);
     void updateText() override;
-
-    QLabel *m_stateLabel = nullptr;
 };
 
 // The sheet of the interface mode: the port tiles stacked on the left in port-list order, and
@@ -130,6 +139,9 @@ public:
     QComboBox *m_dataBitsBox = nullptr;
     QComboBox *m_parityBox = nullptr;
     QComboBox *m_stopBitsBox = nullptr;
+    // Seconds without a frame before the status turns yellow; one per page.
+    QSpinBox *m_serialSilenceBox = nullptr;
+    QSpinBox *m_udpSilenceBox = nullptr;
     QPlainTextEdit *m_helpText = nullptr;
     QPushButton *m_buttonRefresh = nullptr;
 
@@ -155,6 +167,8 @@ public:
 
     // The serial port names the system reports, comma-separated; replaceable for tests.
     std::function<QString()> m_portNames;
+    // The serial devices the "Port" list offers outside Windows; replaceable for tests.
+    std::function<std::vector<SerialDeviceEntry>()> m_serialDevices;
 
     // Makes new ports build their tiles here and lets removeAll tidy the sheet. Start-up calls
     // it once, before the first port is created.
@@ -172,6 +186,10 @@ public:
     void mqttStateUpdate(const MqttPort &port);
     void onMqttCaFileClicked();
     void updatePorts() override;
+    // Outside Windows: the "Port" list offers the devices found, each with its description
+    // and serial number as tooltip; the text in the field stays as it is. On Windows the
+    // list is COM1 to COM20.
+    void fillPortBox();
     void onRefreshClicked();
     void init() {}
 

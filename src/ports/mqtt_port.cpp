@@ -260,7 +260,9 @@ void MqttThread::publishPending()
     for (const OutgoingText &o : m_outgoing) {
         const int rc = mosquitto_publish(m_client, nullptr, m_settings.publishTopic.c_str(),
                                          int(o.text.size()), o.text.data(), m_settings.qos, false);
-        if (rc != MOSQ_ERR_SUCCESS)
+        if (rc == MOSQ_ERR_SUCCESS)
+            PortCounters::add(counters().framesSent, 1);
+        else
             PTRACE << "MQTT:Senden fehlgeschlagen;" << mosquitto_strerror(rc);
     }
     PTRACE << "TMQTTThread.Send";
@@ -295,6 +297,9 @@ void MqttThread::onDisconnect(mosquitto *, void *self, int rc)
 void MqttThread::onMessage(mosquitto *, void *self, const mosquitto_message *message)
 {
     auto *t = static_cast<MqttThread *>(self);
+    PortCounters &c = t->counters();
+    PortCounters::add(c.datagrams, 1);
+    PortCounters::add(c.bytesReceived, uint64_t(std::max(0, message->payloadlen)));
     // Every message stands alone, like a datagram.
     t->m_framer.scan(
         std::string_view(static_cast<const char *>(message->payload),
@@ -351,8 +356,11 @@ void MqttPort::connect()
         return;
     }
     disconnect();
+    beginConnect();
     m_stateText.clear();
     m_problem = false;
+    m_retrying = false;
+    m_news.clear();
     m_thread = std::make_unique<MqttThread>(*this, settings(), context());
     m_connected = m_thread->openLine();
     m_seenLinkChanges = -1;
@@ -375,6 +383,7 @@ void MqttPort::disconnect()
     if (!failed) {
         m_stateText.clear();
         m_problem = false;
+        m_failure.clear();
     }
     updateBoxText();
 }
@@ -416,9 +425,16 @@ void MqttPort::updateState()
         break;
     case BrokerLink::Up:
         m_stateText = QStringLiteral("Verbunden mit dem Broker");
+        m_failure.clear();
+        if (m_retrying)
+            m_news += displayName() + QStringLiteral(": wieder verbunden");
+        m_retrying = false;
         break;
     case BrokerLink::Retrying:
         reportFailure(reason + QStringLiteral(" \u2013 neuer Versuch \u2026"));
+        if (!m_retrying)
+            m_news += m_failure;
+        m_retrying = true;
         return;
     case BrokerLink::Failed:
         reportFailure(reason);
@@ -431,8 +447,26 @@ void MqttPort::reportFailure(const QString &reason)
 {
     m_stateText = reason;
     m_problem = true;
-    PTRACE << "MQTT:" << reason;
-    updateBoxText();
+    // Traces it and shows it on the tile.
+    noteFailure(reason);
+}
+
+QString MqttPort::displayName() const
+{
+    return QStringLiteral("MQTT %1:%2").arg(QString::fromStdString(m_host)).arg(m_brokerPort);
+}
+
+bool MqttPort::waitingForDevice() const
+{
+    return m_connected && m_retrying;
+}
+
+QStringList MqttPort::takeLinkNews()
+{
+    updateState();
+    QStringList news;
+    news.swap(m_news);
+    return news;
 }
 
 void MqttPort::setHost(std::string_view s)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -150,6 +151,11 @@ public:
     void startReceiving() override;
     bool connectionLost() override;
     void send(std::string_view text) override;
+    // "MQTT host:port".
+    QString displayName() const override;
+    // While a dropped connection is being re-established.
+    bool waitingForDevice() const override;
+    QStringList takeLinkNews() override;
 
     const std::string &getHost() const { return m_host; }
     void setHost(std::string_view s);
@@ -194,6 +200,8 @@ private:
 
     QString m_stateText;
     bool m_problem = false;
+    bool m_retrying = false;
+    QStringList m_news;
     int m_seenLinkChanges = -1;
 };
 

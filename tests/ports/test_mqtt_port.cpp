@@ -214,6 +214,15 @@ TEST_F(MqttPortTest, ReconnectsWhenTheBrokerReturns)
     // A dropped broker does not end the connection of the other ports; the tile says why.
     EXPECT_TRUE(m_core.m_connected);
     EXPECT_TRUE(port.hasProblem());
+    // Like a serial line waiting for its device; the console hears of the loss.
+    EXPECT_TRUE(port.waitingForDevice());
+    EXPECT_TRUE(port.m_failure.startsWith(
+        QStringLiteral("MQTT 127.0.0.1:%1: Verbindung zum Broker unterbrochen")
+            .arg(m_broker.port())))
+        << port.m_failure.toStdString();
+    const QStringList lost = port.takeLinkNews();
+    ASSERT_EQ(lost.size(), 1);
+    EXPECT_EQ(lost[0], port.m_failure);
     EXPECT_TRUE(port.stateText().startsWith(QStringLiteral("Verbindung zum Broker unterbrochen")))
         << port.stateText().toStdString();
 
@@ -223,6 +232,11 @@ TEST_F(MqttPortTest, ReconnectsWhenTheBrokerReturns)
         return port.m_thread->link() == BrokerLink::Up;
     }));
     EXPECT_EQ(port.stateText(), QStringLiteral("Verbunden mit dem Broker"));
+    EXPECT_FALSE(port.waitingForDevice());
+    EXPECT_TRUE(port.m_failure.isEmpty());
+    EXPECT_EQ(
+        port.takeLinkNews(),
+        QStringList{QStringLiteral("MQTT 127.0.0.1:%1: wieder verbunden").arg(m_broker.port())});
     TestClient(m_broker.port()).publish(DeviceTopic, "#1F42;");
     ASSERT_TRUE(waitForValues(first, 1));
     EXPECT_EQ(valuesOf(first), std::vector<double>{42});
