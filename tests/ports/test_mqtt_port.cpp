@@ -119,7 +119,12 @@ TEST_F(MqttPortTest, FramesOfEveryMatchingTopicReachTheChannels)
     devices.publish("werk/geraet2/pultaro", "#2F3,5;");
     // Not under the filter.
     devices.publish("werk/geraet2/andere", "#2F99;");
-    // The command-line client, as the README feeds the broker.
+    // Messages of different clients have no order among them: the command-line client (as the
+    // README feeds the broker) publishes once the others arrived.
+    ASSERT_TRUE(waitFor([&] {
+        devices.pump();
+        return valuesOf(sum).size() >= 3;
+    }));
     waitForProgram(spawnProgram(QStandardPaths::findExecutable(QStringLiteral("mosquitto_pub")),
                                 {QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
                                  QStringLiteral("-p"), QString::number(m_broker.port()),
