@@ -5,35 +5,63 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-// Every point a time chart has recorded since its last reset, and the reduction of a visible
-// window to what a plot of a given pixel width can show.
+// Every point a time chart has recorded since its last reset, within a fixed memory budget, and
+// the reduction of a visible window to what a plot of a given pixel width can show.
+//
+// Storage. Points live in chunks of ChunkPoints points, allocated whole and never grown, so an
+// append never copies or moves an earlier point and costs the same on day seven as on day one.
+// Each chunk carries a small min/max pyramid over its own points (level 1 summarises Fanout
+// points, level 2 Fanout level-1 nodes, up to one node for the whole chunk); the minimum and
+// maximum of any index range then cost a few node reads per chunk it touches.
+//
+// Budget. When a new chunk would take the history beyond its budget, the oldest chunk is
+// consolidated: every group of GroupPoints points is replaced by the two of them holding the
+// group's minimum and maximum, at their own times and in their own order (32 times fewer
+// points). Consolidated chunks are themselves consolidated again once their level holds more
+// than its share of the budget (a quarter for level 1, a sixteenth for level 2, ...), like a
+// round-robin database. Nothing is dropped: every peak and dip of the recording stays a point
+// of the history, only the points between them go. The newest points keep full resolution as
+// long as the budget allows, and a window lying in them is reduced exactly as if nothing had
+// ever been consolidated.
+//
+// Order: chunks run from the coarsest (oldest) to the raw ones (newest); indices count the
+// points held now, so they shift when a consolidation happens (at most at a chunk boundary).
 //
 // x (time) never decreases: a point whose x lies before the last one is stored at the last x, so
-// the index of any x can be found by search. Beside the raw points the history keeps a min/max
-// pyramid over fixed blocks (level 1 summarises Fanout raw points, level 2 Fanout level-1 nodes,
-// and so on; only complete blocks get a node). The minimum and maximum of any index range then
-// cost O(Fanout · levels), so reducing a window to C pixel columns costs O(C · log n) whatever
-// the size of the recording.
-//
-// Non-finite values are kept but take no part in minimum and maximum and are never handed out.
+// the index of any x can be found by search. Non-finite values are kept but take no part in
+// minimum and maximum and are never handed out.
 //
 // Not thread-safe: one thread (the GUI thread) appends, clears and reduces.
 class TimeHistory
 {
 public:
     static constexpr std::size_t Fanout = 16;
+    static constexpr std::size_t ChunkPoints = 4096; // Fanout^3
+    // Points of a group that a consolidation reduces to its minimum and maximum.
+    static constexpr std::size_t GroupPoints = 64;
     // A window holding at most this many points per column is handed out unreduced.
     static constexpr int PointsPerColumn = 4;
+    // 64 MiB per curve: a four-curve chart stays near 256 MiB, and about 3.7 million points
+    // (10 hours at 0.01 s, 4 days at 0.1 s) keep full resolution.
+    static constexpr std::size_t DefaultBudget = std::size_t{64} << 20;
+
+    explicit TimeHistory(std::size_t budgetBytes = DefaultBudget);
+    ~TimeHistory();
+    TimeHistory(TimeHistory &&) noexcept;
+    TimeHistory &operator=(TimeHistory &&) noexcept;
+    TimeHistory(const TimeHistory &) = delete;
+    TimeHistory &operator=(const TimeHistory &) = delete;
 
     void append(double x, double y);
     void clear();
-    void reserve(std::size_t n);
 
-    std::size_t count() const { return m_x.size(); }
-    double x(std::size_t i) const { return m_x[i]; }
-    double y(std::size_t i) const { return m_y[i]; }
+    std::size_t count() const { return m_count; }
+    double x(std::size_t i) const;
+    // A reference into the chunk: it stays valid and in place until the point is consolidated.
+    const double &y(std::size_t i) const;
 
     // The points of [x0, x1] for a plot `columns` pixels wide: per column its first and last
     // point and the points holding its minimum and maximum, in recording order, plus the
@@ -52,25 +80,26 @@ public:
     };
     bool rangeExtremes(std::size_t first, std::size_t last, Extremes &result) const;
 
-    // The index of the first point whose x is not below x (Count() when there is none).
-    std::size_t lowerBound(double x) const { return lowerBoundFrom(x, 0); }
+    // The index of the first point whose x is not below x (count() when there is none).
+    std::size_t lowerBound(double x) const;
+
+    // Bytes held by chunks (in use or kept for reuse); never above the budget.
+    std::size_t memoryUsed() const;
+    // How many times the oldest points held have been consolidated (0: all at full resolution).
+    int consolidationLevels() const;
+
+    struct Chunk;
 
 private:
-    struct Node
-    {
-        double min;
-        double max;
-        std::size_t minIndex;
-        std::size_t maxIndex;
-        bool valid; // the block holds a finite value
-    };
-
-    void addNodeAbove(std::size_t level);
-    std::size_t lowerBoundFrom(double x, std::size_t from) const;
+    std::size_t chunkOf(std::size_t i) const;
+    void makeRoom();
+    void consolidateOldest(int level);
+    void reindex();
     void emitIndex(std::size_t i, QList<QPointF> &out) const;
 
-    std::vector<double> m_x;
-    std::vector<double> m_y;
-    // levels_[k] summarises blocks of Fanout^(k+1) raw points.
-    std::vector<std::vector<Node>> m_levels;
+    std::size_t m_maxChunks;
+    std::vector<std::unique_ptr<Chunk>> m_chunks; // coarsest first, the raw one being filled last
+    std::vector<std::size_t> m_starts;            // index of each chunk's first point
+    std::vector<std::unique_ptr<Chunk>> m_spare;  // emptied chunks kept for reuse
+    std::size_t m_count = 0;
 };

@@ -1,0 +1,114 @@
+// A four-curve chart at 0.01 s left running for days: every sample appended as fast as it can
+// be, then the whole recording shown and a zoom into its first hour, both at 1280 x 720.
+//
+// Reports the peak RSS of the process, the longest and the mean single append, and refresh plus
+// paint for both views. The chart draws curve 1; the reduction of curves 2 to 4 is timed beside
+// it and added, as a four-curve chart would do it in the same refresh.
+//
+// Usage: bench_long_recording [days] (default 7; fractions allowed).
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/time_history.h"
+#include "instruments/time_chart.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double signal(int64_t i, int curve)
+{
+    const double noise = static_cast<double>((i * 7919 + curve * 31) % 1000) / 250.0 - 2.0;
+    return 8.0 * std::sin(static_cast<double>(i) / (3000.0 + curve)) + noise +
+           (i % 1000003 == 0 ? 6.0 : 0.0);
+}
+
+double peakRssMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // KiB on Linux
+}
+
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Refresh and paint of the window [x0, x1], best of a few runs.
+double refreshAndPaint(TimeChart &chart, double x0, double x1)
+{
+    chart.setTimeMin(x0);
+    chart.setTimeMax(x1);
+    QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    QList<QPointF> points;
+    double best = HUGE_VAL;
+    for (int run = 0; run < 5; ++run) {
+        const Clock::time_point t0 = Clock::now();
+        chart.refreshCurves();
+        for (int k = 1; k < TimeChartBase::MaxCurves; ++k)
+            chart.history(k).decimate(x0, x1, 1280, points);
+        QPainter painter(&image);
+        chart.render(&painter);
+        painter.end();
+        best = std::min(best, msSince(t0));
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const double days = argc > 1 ? std::atof(argv[1]) : 7.0;
+    const auto samples = static_cast<int64_t>(days * 86400.0 * 100.0);
+
+    ManualTickClock clock{0};
+    TimeChart chart(nullptr, SamplerSetup{&clock, true});
+    chart.resize(1280, 720);
+    chart.setValueMin(-15);
+    chart.setValueMax(15);
+    chart.show();
+    QApplication::processEvents();
+
+    double longest = 0.0;
+    double total = 0.0;
+    for (int64_t i = 0; i < samples; ++i) {
+        const double x = static_cast<double>(i * 10) / 1000.0;
+        for (int k = 0; k < TimeChartBase::MaxCurves; ++k) {
+            const double y = signal(i, k);
+            const Clock::time_point t0 = Clock::now();
+            chart.history(k).append(x, y);
+            const double ms = msSince(t0);
+            longest = std::max(longest, ms);
+            total += ms;
+        }
+    }
+    const double end = static_cast<double>(samples * 10) / 1000.0;
+    const double whole = refreshAndPaint(chart, 0.0, end);
+    const double zoom = refreshAndPaint(chart, 0.0, 3600.0);
+
+    std::printf("days %.2f, samples per curve %lld, curves %d\n", days,
+                static_cast<long long>(samples), TimeChartBase::MaxCurves);
+    std::printf("points held per curve %zu, consolidation levels %d, history bytes per curve %zu\n",
+                chart.history(0).count(), chart.history(0).consolidationLevels(),
+                chart.history(0).memoryUsed());
+    std::printf("peak RSS %.1f MiB\n", peakRssMiB());
+    std::printf("append: longest %.3f ms, mean %.1f ns\n", longest,
+                total * 1e6 / static_cast<double>(samples * TimeChartBase::MaxCurves));
+    std::printf("refresh+paint 1280x720: whole recording %.2f ms, first hour %.2f ms\n", whole,
+                zoom);
+    return 0;
+}
