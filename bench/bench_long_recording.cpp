@@ -5,7 +5,8 @@
 // paint for both views. The chart draws curve 1; the reduction of curves 2 to 4 is timed beside
 // it and added, as a four-curve chart would do it in the same refresh.
 //
-// Usage: bench_long_recording [days] (default 7; fractions allowed).
+// Usage: bench_long_recording [days [picture.png]] (default 7 days; fractions allowed); the
+// picture is the chart showing the whole recording.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -45,7 +47,7 @@ double msSince(Clock::time_point t0)
 }
 
 // Refresh and paint of the window [x0, x1], best of a few runs.
-double refreshAndPaint(TimeChart &chart, double x0, double x1)
+double refreshAndPaint(TimeChart &chart, double x0, double x1, const char *picture = nullptr)
 {
     chart.setTimeMin(x0);
     chart.setTimeMax(x1);
@@ -62,6 +64,8 @@ double refreshAndPaint(TimeChart &chart, double x0, double x1)
         painter.end();
         best = std::min(best, msSince(t0));
     }
+    if (picture)
+        image.save(QString::fromLocal8Bit(picture));
     return best;
 }
 
@@ -97,7 +101,7 @@ int main(int argc, char **argv)
         }
     }
     const double end = static_cast<double>(samples * 10) / 1000.0;
-    const double whole = refreshAndPaint(chart, 0.0, end);
+    const double whole = refreshAndPaint(chart, 0.0, end, argc > 2 ? argv[2] : nullptr);
     const double zoom = refreshAndPaint(chart, 0.0, 3600.0);
 
     std::printf("days %.2f, samples per curve %lld, curves %d\n", days,
