@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -11,6 +14,21 @@ constexpr std::size_t F = TimeHistory::Fanout;
 constexpr std::size_t N = TimeHistory::ChunkPoints;
 static_assert(N == F * F * F, "a chunk's pyramid has three levels");
 static_assert(N % TimeHistory::GroupPoints == 0 && TimeHistory::GroupPoints % F == 0);
+
+// Times are kept as whole ticks where they are whole milliseconds, as the sampler makes them.
+constexpr double TicksPerSecond = 1000.0;
+constexpr std::int16_t Irregular = INT16_MIN; // the point's time is kept exactly
+constexpr std::size_t ExactTimesBytes = N * sizeof(double);
+
+// The tick t with t / TicksPerSecond == x to the last bit, if there is one.
+bool toTick(double x, std::int64_t &t)
+{
+    if (!(std::fabs(x) < 4e12)) // also NaN and infinity; ticks stay exact in a double
+        return false;
+    t = std::llround(x * TicksPerSecond);
+    return std::bit_cast<std::uint64_t>(static_cast<double>(t) / TicksPerSecond) ==
+           std::bit_cast<std::uint64_t>(x);
+}
 
 // Points a consolidated chunk leaves: two per group.
 constexpr std::size_t Reduced = 2 * N / TimeHistory::GroupPoints;
@@ -48,18 +66,108 @@ struct TimeHistory::Chunk
 {
     int level = 0; // consolidations its points went through
     std::size_t size = 0;
-    double xs[N];
+
+    // Time of point j: tick / TicksPerSecond with tick = the grid's tick for j + deviations[j],
+    // or exactTimes[j] where the deviation is Irregular.
+    enum class Grid : std::uint8_t { None, Anchored, Set };
+    Grid grid = Grid::None;
+    std::size_t anchorIndex = 0; // the first point on the grid
+    std::int64_t anchorTick = 0;
+    std::int64_t period = 0; // ticks between two points; 0 with Grid::Anchored: not known yet
+    std::unique_ptr<double[]> exactTimes; // allocated at the first time off the grid
+
+    std::int16_t deviations[N];
     double ys[N];
     Node nodes[NodeCount];
 
-    void push(double x, double y)
+    void reset(int newLevel, std::int64_t periodHint)
     {
-        xs[size] = x;
+        level = newLevel;
+        size = 0;
+        grid = Grid::None;
+        period = periodHint;
+    }
+
+    std::int64_t gridTick(std::size_t j) const
+    {
+        return anchorTick +
+               (static_cast<std::int64_t>(j) - static_cast<std::int64_t>(anchorIndex)) * period;
+    }
+
+    double x(std::size_t j) const
+    {
+        const std::int16_t d = deviations[j];
+        if (d == Irregular)
+            return exactTimes[j];
+        return static_cast<double>(gridTick(j) + d) / TicksPerSecond;
+    }
+
+    // The tick of point j, when it is on the grid.
+    bool tick(std::size_t j, std::int64_t &t) const
+    {
+        if (deviations[j] == Irregular)
+            return false;
+        t = gridTick(j) + deviations[j];
+        return true;
+    }
+
+    // The deviation x gets as the next point, Irregular when it needs an exact time. Places the
+    // grid on the first whole tick and takes the period from the second, unless one was given.
+    std::int16_t deviationOf(double x)
+    {
+        std::int64_t t = 0;
+        if (!toTick(x, t))
+            return Irregular;
+        if (grid == Grid::None) {
+            anchorIndex = size;
+            anchorTick = t;
+            grid = period > 0 ? Grid::Set : Grid::Anchored;
+            return 0;
+        }
+        if (grid == Grid::Anchored) {
+            const auto steps = static_cast<std::int64_t>(size - anchorIndex);
+            period = t > anchorTick ? (t - anchorTick) / steps : 0;
+            grid = Grid::Set;
+        }
+        const std::int64_t d = t - gridTick(size);
+        if (d <= Irregular || d > INT16_MAX)
+            return Irregular;
+        return static_cast<std::int16_t>(d);
+    }
+
+    // False, with nothing stored, when x needs an exact time and there is no room for one yet.
+    bool push(double x, double y)
+    {
+        const std::int16_t d = deviationOf(x);
+        if (d == Irregular) {
+            if (!exactTimes)
+                return false;
+            exactTimes[size] = x;
+        }
+        deviations[size] = d;
         ys[size] = y;
         ++size;
         std::size_t block = F;
         for (std::size_t level = 0; level < 3 && size % block == 0; ++level, block *= F)
             addNode(level, size / block - 1);
+        return true;
+    }
+
+    // The period a chunk that continues this one will most likely see: the mean step of the
+    // points on the grid, which evens out a wrong first step and short irregularities.
+    std::int64_t meanPeriod() const
+    {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        if (grid != Grid::Set || !tick(anchorIndex, first))
+            return period;
+        std::size_t j = size - 1;
+        while (j > anchorIndex && !tick(j, last))
+            --j;
+        if (j == anchorIndex)
+            return period;
+        return std::llround(static_cast<double>(last - first) /
+                            static_cast<double>(j - anchorIndex));
     }
 
     void addNode(std::size_t level, std::size_t j)
@@ -79,6 +187,21 @@ struct TimeHistory::Chunk
         }
         node.valid = any;
         nodes[LevelOffset[level] + j] = node;
+    }
+
+    // The index of the first point whose x is not below x (size when there is none).
+    std::size_t lowerBound(double x) const
+    {
+        std::size_t lo = 0;
+        std::size_t hi = size;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (this->x(mid) < x)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
     }
 
     // Minimum and maximum of the finite values among [lo, hi), indices within the chunk.
@@ -119,7 +242,7 @@ struct TimeHistory::Chunk
 
 TimeHistory::TimeHistory(std::size_t budgetBytes)
     // Fewer chunks would leave the raw points no room beside the consolidated levels.
-    : m_maxChunks(std::max<std::size_t>(16, budgetBytes / sizeof(Chunk)))
+    : m_budget(std::max(budgetBytes, 16 * sizeof(Chunk)))
 {
 }
 
@@ -127,9 +250,14 @@ TimeHistory::~TimeHistory() = default;
 TimeHistory::TimeHistory(TimeHistory &&) noexcept = default;
 TimeHistory &TimeHistory::operator=(TimeHistory &&) noexcept = default;
 
+std::size_t TimeHistory::chunkBytes()
+{
+    return sizeof(Chunk);
+}
+
 std::size_t TimeHistory::memoryUsed() const
 {
-    return (m_chunks.size() + m_spare.size()) * sizeof(Chunk);
+    return m_bytes;
 }
 
 int TimeHistory::consolidationLevels() const
@@ -142,28 +270,50 @@ void TimeHistory::append(double x, double y)
     // Keeps x sorted, so that every search stays a search.
     if (m_count > 0) {
         const Chunk &last = *m_chunks.back();
-        const double lastX = last.xs[last.size - 1];
+        const double lastX = last.x(last.size - 1);
         if (!(x >= lastX))
             x = lastX;
     } else if (std::isnan(x)) {
         x = 0.0;
     }
     if (m_chunks.empty() || m_chunks.back()->size == N) {
-        makeRoom();
+        if (!m_chunks.empty())
+            m_periodHint = m_chunks.back()->meanPeriod();
+        makeRoomForChunk();
         std::unique_ptr<Chunk> chunk;
         if (!m_spare.empty()) {
             chunk = std::move(m_spare.back());
             m_spare.pop_back();
         } else {
             chunk.reset(new Chunk); // uninitialised: filled as points come
+            m_bytes += sizeof(Chunk);
         }
-        chunk->level = 0;
-        chunk->size = 0;
+        chunk->reset(0, m_periodHint);
         m_starts.push_back(m_count);
         m_chunks.push_back(std::move(chunk));
     }
-    m_chunks.back()->push(x, y);
+    Chunk &chunk = *m_chunks.back();
+    if (!chunk.push(x, y)) {
+        makeRoomForExactTimes();
+        addExactTimes(chunk);
+        chunk.push(x, y);
+    }
     ++m_count;
+}
+
+void TimeHistory::addExactTimes(Chunk &chunk)
+{
+    chunk.exactTimes.reset(new double[N]);
+    m_bytes += ExactTimesBytes;
+}
+
+void TimeHistory::toSpare(std::unique_ptr<Chunk> chunk)
+{
+    if (chunk->exactTimes) {
+        chunk->exactTimes.reset();
+        m_bytes -= ExactTimesBytes;
+    }
+    m_spare.push_back(std::move(chunk));
 }
 
 void TimeHistory::clear()
@@ -173,34 +323,61 @@ void TimeHistory::clear()
     m_spare.clear();
     m_starts.clear();
     m_count = 0;
+    m_bytes = 0;
+    m_periodHint = 0;
 }
 
-void TimeHistory::makeRoom()
+void TimeHistory::makeRoomForChunk()
 {
-    if (!m_spare.empty() || m_chunks.size() < m_maxChunks)
-        return;
-    while (m_spare.empty()) {
-        // Level k >= 1 may hold a 4^k-th of the budget; the deepest level beyond its share goes
-        // first, the raw points only when every level keeps to its share.
-        std::vector<std::size_t> perLevel;
-        for (const auto &c : m_chunks) {
-            const auto level = static_cast<std::size_t>(c->level);
-            if (perLevel.size() <= level)
-                perLevel.resize(level + 1, 0);
-            ++perLevel[level];
+    // A spare chunk costs nothing more; exact times a consolidation took may still need room.
+    while (m_bytes + (m_spare.empty() ? sizeof(Chunk) : 0) > m_budget) {
+        if (!m_spare.empty()) {
+            m_spare.pop_back();
+            m_bytes -= sizeof(Chunk);
+        } else if (!consolidateOnce()) {
+            return; // rather exceed the budget than loop
         }
-        int level = 0;
-        for (std::size_t k = perLevel.size() - 1; k >= 1; --k) {
-            const std::size_t share = std::max<std::size_t>(1, m_maxChunks >> (2 * k));
-            if (perLevel[k] > share) {
-                level = static_cast<int>(k);
-                break;
-            }
-        }
-        if (level == 0 && perLevel[0] == 0)
-            return; // cannot happen with 16 chunks or more; rather exceed than loop
-        consolidateOldest(level);
     }
+}
+
+void TimeHistory::makeRoomForExactTimes()
+{
+    while (m_bytes + ExactTimesBytes > m_budget) {
+        if (!m_spare.empty()) {
+            m_spare.pop_back();
+            m_bytes -= sizeof(Chunk);
+        } else if (!consolidateOnce()) {
+            return;
+        }
+    }
+}
+
+bool TimeHistory::consolidateOnce()
+{
+    // Level k >= 1 may hold a 4^k-th of the budget; the deepest level beyond its share goes
+    // first, the raw points only when every level keeps to its share. A level gives up a chunk
+    // only when it has two, so the chunk being filled is never touched.
+    std::vector<std::size_t> chunks;
+    std::vector<std::size_t> bytes;
+    for (const auto &c : m_chunks) {
+        const auto level = static_cast<std::size_t>(c->level);
+        if (chunks.size() <= level) {
+            chunks.resize(level + 1, 0);
+            bytes.resize(level + 1, 0);
+        }
+        ++chunks[level];
+        bytes[level] += sizeof(Chunk) + (c->exactTimes ? ExactTimesBytes : 0);
+    }
+    for (std::size_t k = chunks.size(); k-- > 1;) {
+        if (chunks[k] >= 2 && bytes[k] > m_budget >> (2 * k)) {
+            consolidateOldest(static_cast<int>(k));
+            return true;
+        }
+    }
+    if (chunks.empty() || chunks[0] < 2)
+        return false;
+    consolidateOldest(0);
+    return true;
 }
 
 void TimeHistory::consolidateOldest(int level)
@@ -231,22 +408,36 @@ void TimeHistory::consolidateOldest(int level)
                     a = first;
             }
         }
-        reduced[n++] = {src.xs[a], src.ys[a]};
-        reduced[n++] = {src.xs[b], src.ys[b]};
+        reduced[n++] = {src.x(a), src.ys[a]};
+        reduced[n++] = {src.x(b), src.ys[b]};
     }
 
+    // Exact times of the reduction are taken outside the budget: the loop that called this one
+    // goes on until the budget holds.
+    const auto put = [this](Chunk &c, double x, double y) {
+        if (!c.push(x, y)) {
+            addExactTimes(c);
+            c.push(x, y);
+        }
+    };
     Chunk *dst = pos > 0 ? m_chunks[pos - 1].get() : nullptr;
     if (dst && dst->level == level + 1 && dst->size + Reduced <= N) {
         for (const auto &[x, y] : reduced)
-            dst->push(x, y);
-        m_spare.push_back(std::move(m_chunks[pos]));
+            put(*dst, x, y);
+        toSpare(std::move(m_chunks[pos]));
         m_chunks.erase(m_chunks.begin() + static_cast<std::ptrdiff_t>(pos));
     } else {
-        // The chunk itself becomes the newest of the level above.
-        src.level = level + 1;
-        src.size = 0;
+        // The chunk itself becomes the newest of the level above. Two points of every group
+        // remain, so a step of the level above is half a group of this one.
+        const std::int64_t period =
+            src.grid == Chunk::Grid::Set ? src.meanPeriod() * std::int64_t{GroupPoints / 2} : 0;
+        if (src.exactTimes) {
+            src.exactTimes.reset();
+            m_bytes -= ExactTimesBytes;
+        }
+        src.reset(level + 1, period);
         for (const auto &[x, y] : reduced)
-            src.push(x, y);
+            put(src, x, y);
     }
     reindex();
 }
@@ -272,7 +463,7 @@ std::size_t TimeHistory::chunkOf(std::size_t i) const
 double TimeHistory::x(std::size_t i) const
 {
     const std::size_t k = chunkOf(i);
-    return m_chunks[k]->xs[i - m_starts[k]];
+    return m_chunks[k]->x(i - m_starts[k]);
 }
 
 const double &TimeHistory::y(std::size_t i) const
@@ -303,12 +494,11 @@ bool TimeHistory::rangeExtremes(std::size_t first, std::size_t last, Extremes &r
 std::size_t TimeHistory::lowerBound(double x) const
 {
     const auto it = std::partition_point(m_chunks.begin(), m_chunks.end(),
-                                         [x](const auto &c) { return c->xs[c->size - 1] < x; });
+                                         [x](const auto &c) { return c->x(c->size - 1) < x; });
     if (it == m_chunks.end())
         return m_count;
-    const Chunk &c = **it;
     const auto k = static_cast<std::size_t>(it - m_chunks.begin());
-    return m_starts[k] + static_cast<std::size_t>(std::lower_bound(c.xs, c.xs + c.size, x) - c.xs);
+    return m_starts[k] + (*it)->lowerBound(x);
 }
 
 void TimeHistory::emitIndex(std::size_t i, QList<QPointF> &out) const
@@ -317,7 +507,7 @@ void TimeHistory::emitIndex(std::size_t i, QList<QPointF> &out) const
     const Chunk &c = *m_chunks[k];
     const std::size_t j = i - m_starts[k];
     if (std::isfinite(c.ys[j]))
-        out.append(QPointF(c.xs[j], c.ys[j]));
+        out.append(QPointF(c.x(j), c.ys[j]));
 }
 
 void TimeHistory::decimate(double x0, double x1, int columns, QList<QPointF> &out) const

@@ -17,6 +17,12 @@
 // points, level 2 Fanout level-1 nodes, up to one node for the whole chunk); the minimum and
 // maximum of any index range then cost a few node reads per chunk it touches.
 //
+// Time. Samples come at a steady period in whole milliseconds, so a chunk keeps a grid (the tick
+// of one point and the ticks between two) and per point only its deviation from the grid in
+// milliseconds (two bytes). A time that is not a whole millisecond or lies more than 32 s off
+// the grid (a period changed mid-chunk, a long stall) is kept exactly: the chunk then gets an
+// array of exact times beside it. Either way x(i) gives back the appended double to the last bit.
+//
 // Budget. When a new chunk would take the history beyond its budget, the oldest chunk is
 // consolidated: every group of GroupPoints points is replaced by the two of them holding the
 // group's minimum and maximum, at their own times and in their own order (32 times fewer
@@ -44,8 +50,7 @@ public:
     static constexpr std::size_t GroupPoints = 64;
     // A window holding at most this many points per column is handed out unreduced.
     static constexpr int PointsPerColumn = 4;
-    // 64 MiB per curve: a four-curve chart stays near 256 MiB, and about 3.7 million points
-    // (10 hours at 0.01 s, 4 days at 0.1 s) keep full resolution.
+    // 64 MiB per curve: a four-curve chart stays near 256 MiB.
     static constexpr std::size_t DefaultBudget = std::size_t{64} << 20;
 
     explicit TimeHistory(std::size_t budgetBytes = DefaultBudget);
@@ -85,6 +90,8 @@ public:
 
     // Bytes held by chunks (in use or kept for reuse); never above the budget.
     std::size_t memoryUsed() const;
+    // Bytes of one chunk without exact times.
+    static std::size_t chunkBytes();
     // How many times the oldest points held have been consolidated (0: all at full resolution).
     int consolidationLevels() const;
 
@@ -92,12 +99,18 @@ public:
 
 private:
     std::size_t chunkOf(std::size_t i) const;
-    void makeRoom();
+    void makeRoomForChunk();
+    void makeRoomForExactTimes();
+    bool consolidateOnce();
     void consolidateOldest(int level);
+    void addExactTimes(Chunk &chunk);
+    void toSpare(std::unique_ptr<Chunk> chunk);
     void reindex();
     void emitIndex(std::size_t i, QList<QPointF> &out) const;
 
-    std::size_t m_maxChunks;
+    std::size_t m_budget;
+    std::size_t m_bytes = 0;       // chunks and their exact times, in use or spare
+    std::int64_t m_periodHint = 0; // ticks between points, as the last full chunk saw them
     std::vector<std::unique_ptr<Chunk>> m_chunks; // coarsest first, the raw one being filled last
     std::vector<std::size_t> m_starts;            // index of each chunk's first point
     std::vector<std::unique_ptr<Chunk>> m_spare;  // emptied chunks kept for reuse

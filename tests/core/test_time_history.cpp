@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -229,8 +231,8 @@ TEST(HistoryTest, ClearStartsANewRecording)
     EXPECT_EQ(e.minIndex, 500u);
 }
 
-// A budget of 16 chunks keeps about 8 chunks of raw points: a few million points go through two
-// levels of consolidation in a test's time.
+// A budget of a couple of dozen chunks keeps at least 8 chunks of raw points: a few million
+// points go through two levels of consolidation in a test's time.
 constexpr std::size_t SmallBudget = 16 * 72 * 1024;
 
 double wave(std::size_t i)
@@ -303,7 +305,7 @@ TEST(HistoryTest, MemoryStaysWithinTheBudgetAndNoExtremeIsLost)
         }
     }
     EXPECT_LE(h.memoryUsed(), SmallBudget);
-    EXPECT_LE(h.count(), 16 * TimeHistory::ChunkPoints);
+    EXPECT_LE(h.count(), SmallBudget / TimeHistory::chunkBytes() * TimeHistory::ChunkPoints);
     ASSERT_GE(h.consolidationLevels(), 2);
     for (std::size_t i = 0; i < h.count(); ++i) {
         const double fed = raw[static_cast<std::size_t>(h.x(i))];
@@ -368,6 +370,67 @@ TEST(HistoryTest, MemoryStaysWithinTheBudgetAndNoExtremeIsLost)
     }
 }
 
+// Times as the sampler hands them over (whole milliseconds, mostly on the period's grid) and the
+// ways they leave that grid; also times that are not whole milliseconds at all.
+TEST(HistoryTest, EveryTimeIsKeptExactlyWhateverItsPattern)
+{
+    struct Pattern
+    {
+        const char *name;
+        double (*time)(std::size_t i);
+    };
+    const Pattern cases[] = {
+        {"on the grid", [](std::size_t i) { return static_cast<double>(i * 10) / 1000.0; }},
+        {"a millisecond late now and then",
+         [](std::size_t i) { return static_cast<double>(i * 10 + (i * 7919 % 3 == 0)) / 1000.0; }},
+        {"caught up: bursts at one time",
+         [](std::size_t i) {
+             // Every 5000th sample the sampler stalls for 40 samples, then takes them at once.
+             const std::size_t late = i % 5000 < 40 ? 40 - i % 5000 : 0;
+             return static_cast<double>(i * 10 + late * 10) / 1000.0;
+         }},
+        {"long stall",
+         [](std::size_t i) {
+             const std::size_t late = i % 100'000 < 4000 ? 4000 - i % 100'000 : 0;
+             return static_cast<double>(i * 10 + late * 10) / 1000.0;
+         }},
+        {"new phase after a pause",
+         [](std::size_t i) {
+             return static_cast<double>(i * 10 + (i >= 150'001 ? 7 : 0)) / 1000.0;
+         }},
+        {"period changed",
+         [](std::size_t i) {
+             return static_cast<double>(i < 120'000 ? i * 10 : 1'200'000 + (i - 120'000) * 200) /
+                    1000.0;
+         }},
+        {"gap of two minutes",
+         [](std::size_t i) {
+             return static_cast<double>(i * 10 + (i >= 123'457 ? 120'000 : 0)) / 1000.0;
+         }},
+        {"a minute apart", [](std::size_t i) { return static_cast<double>(i * 60'000) / 1000.0; }},
+        {"negative start",
+         [](std::size_t i) { return static_cast<double>(i * 10) / 1000.0 - 3.0; }},
+        {"not whole milliseconds", [](std::size_t i) { return static_cast<double>(i) * 0.01; }},
+        {"fractions", [](std::size_t i) { return static_cast<double>(i) * 0.0123 + 1e-7; }},
+    };
+    constexpr std::size_t n = 400'000;
+    for (const Pattern &p : cases) {
+        SCOPED_TRACE(p.name);
+        TimeHistory h(SmallBudget);
+        for (std::size_t i = 0; i < n; ++i)
+            h.append(p.time(i), static_cast<double>(i)); // the value names the sample
+        ASSERT_GE(h.consolidationLevels(), 1);
+        EXPECT_LE(h.memoryUsed(), SmallBudget);
+        for (std::size_t i = 0; i < h.count(); ++i) {
+            const auto sample = static_cast<std::size_t>(h.y(i));
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(h.x(i)),
+                      std::bit_cast<std::uint64_t>(p.time(sample)))
+                << "point " << i << ", sample " << sample;
+        }
+        ASSERT_EQ(h.y(h.count() - 1), static_cast<double>(n - 1));
+    }
+}
+
 TEST(HistoryTest, ConsolidatedRecordingStillShowsItsPeaksAndDips)
 {
     struct Signal
@@ -388,33 +451,38 @@ TEST(HistoryTest, ConsolidatedRecordingStillShowsItsPeaksAndDips)
          2.0, 3.0},
     };
     constexpr std::size_t n = 1'000'000;
-    for (const Signal &s : cases) {
-        SCOPED_TRACE(s.name);
-        TimeHistory h(SmallBudget);
-        for (std::size_t i = 0; i < n; ++i)
-            h.append(static_cast<double>(i) * 0.01, s.value(i));
-        ASSERT_GE(h.consolidationLevels(), 1);
-        // The whole recording and a zoom into the hour around the spike.
-        for (const auto &[x0, x1] :
-             {std::pair{0.0, n * 0.01}, std::pair{1000.0, 1000.0 + 3600.0}}) {
-            const std::vector<QPointF> got = decimate(h, x0, x1, 1280);
-            ASSERT_FALSE(got.empty());
-            double mn = HUGE_VAL, mx = -HUGE_VAL;
-            for (const QPointF &p : got) {
-                ASSERT_TRUE(std::isfinite(p.y()));
-                mn = std::min(mn, p.y());
-                mx = std::max(mx, p.y());
-            }
-            // The sine's samples come within 1e-6 of its amplitude.
-            EXPECT_NEAR(mn, s.min, 1e-5) << x0 << ".." << x1;
-            EXPECT_NEAR(mx, s.max, 1e-5) << x0 << ".." << x1;
-            if (std::string(s.name) != "sine") {
-                const double y = s.value(spikeAt);
-                EXPECT_TRUE(contains(got, static_cast<double>(spikeAt) * 0.01, y))
-                    << "the old spike at its own time";
+    // Times as the sampler makes them (whole milliseconds) and times that are not.
+    for (const bool milliseconds : {true, false})
+        for (const Signal &s : cases) {
+            SCOPED_TRACE(testing::Message() << s.name << (milliseconds ? ", ms" : ", products"));
+            const auto time = [&](std::size_t i) {
+                return milliseconds ? static_cast<double>(i * 10) / 1000.0
+                                    : static_cast<double>(i) * 0.01;
+            };
+            TimeHistory h(SmallBudget);
+            for (std::size_t i = 0; i < n; ++i)
+                h.append(time(i), s.value(i));
+            ASSERT_GE(h.consolidationLevels(), 1);
+            // The whole recording and a zoom into the hour around the spike.
+            for (const auto &[x0, x1] :
+                 {std::pair{0.0, n * 0.01}, std::pair{1000.0, 1000.0 + 3600.0}}) {
+                const std::vector<QPointF> got = decimate(h, x0, x1, 1280);
+                ASSERT_FALSE(got.empty());
+                double mn = HUGE_VAL, mx = -HUGE_VAL;
+                for (const QPointF &p : got) {
+                    ASSERT_TRUE(std::isfinite(p.y()));
+                    mn = std::min(mn, p.y());
+                    mx = std::max(mx, p.y());
+                }
+                // The sine's samples come within 1e-6 of its amplitude.
+                EXPECT_NEAR(mn, s.min, 1e-5) << x0 << ".." << x1;
+                EXPECT_NEAR(mx, s.max, 1e-5) << x0 << ".." << x1;
+                if (std::string(s.name) != "sine") {
+                    const double y = s.value(spikeAt);
+                    EXPECT_TRUE(contains(got, time(spikeAt), y)) << "the old spike at its own time";
+                }
             }
         }
-    }
 }
 
 } // namespace
