@@ -87,17 +87,44 @@ int main(int argc, char **argv)
     chart.show();
     QApplication::processEvents();
 
+    // What an append did: nothing but store (plain), took memory (a new chunk or exact times),
+    // or consolidated chunks. Beyond 1 ms a plain append, which does some 50 ns of work, can only
+    // have lost the core to another process.
+    enum Kind { Plain, Allocated, Consolidated, KindCount };
+    const char *const kindNames[KindCount] = {"plain", "allocated", "consolidated"};
+    constexpr int Buckets = 5;
+    const double bucketLimits[Buckets - 1] = {0.01, 0.1, 0.25, 1.0}; // ms
+    int64_t histogram[KindCount][Buckets] = {};
+    double longestOf[KindCount] = {};
+    std::size_t mostConsolidations = 0; // in a single append
+
     double longest = 0.0;
     double total = 0.0;
     for (int64_t i = 0; i < samples; ++i) {
         const double x = static_cast<double>(i * 10) / 1000.0;
         for (int k = 0; k < TimeChartBase::MaxCurves; ++k) {
             const double y = signal(i, k);
+            TimeHistory &history = chart.history(k);
+            const std::size_t countBefore = history.count();
+            const std::size_t bytesBefore = history.memoryUsed();
             const Clock::time_point t0 = Clock::now();
-            chart.history(k).append(x, y);
+            history.append(x, y);
             const double ms = msSince(t0);
             longest = std::max(longest, ms);
             total += ms;
+            // A consolidation takes a full chunk down to a 32nd.
+            const std::size_t removed = countBefore + 1 - history.count();
+            const std::size_t perConsolidation =
+                TimeHistory::ChunkPoints - 2 * TimeHistory::ChunkPoints / TimeHistory::GroupPoints;
+            mostConsolidations = std::max(mostConsolidations, removed / perConsolidation);
+            const Kind kind = removed > 0                           ? Consolidated
+                              : history.memoryUsed() != bytesBefore ? Allocated
+                                                                    : Plain;
+            int bucket = 0;
+            while (bucket < Buckets - 1 && ms > bucketLimits[bucket])
+                ++bucket;
+            ++histogram[kind][bucket];
+            longestOf[kind] = std::max(longestOf[kind], ms);
         }
     }
     const double end = static_cast<double>(samples * 10) / 1000.0;
@@ -106,12 +133,24 @@ int main(int argc, char **argv)
 
     std::printf("days %.2f, samples per curve %lld, curves %d\n", days,
                 static_cast<long long>(samples), TimeChartBase::MaxCurves);
-    std::printf("points held per curve %zu, consolidation levels %d, history bytes per curve %zu\n",
-                chart.history(0).count(), chart.history(0).consolidationLevels(),
-                chart.history(0).memoryUsed());
+    const TimeHistory &first = chart.history(0);
+    std::printf("points held per curve %zu (%zu at full resolution, %.1f h), consolidation "
+                "levels %d, history bytes per curve %zu (%.2f per point held)\n",
+                first.count(), first.fullResolutionPoints(),
+                static_cast<double>(first.fullResolutionPoints()) * 0.01 / 3600.0,
+                first.consolidationLevels(), first.memoryUsed(),
+                static_cast<double>(first.memoryUsed()) / static_cast<double>(first.count()));
     std::printf("peak RSS %.1f MiB\n", peakRssMiB());
     std::printf("append: longest %.3f ms, mean %.1f ns\n", longest,
                 total * 1e6 / static_cast<double>(samples * TimeChartBase::MaxCurves));
+    std::printf("appends by what they did: <=10us <=100us <=250us <=1ms >1ms, longest\n");
+    for (int kind = 0; kind < KindCount; ++kind)
+        std::printf(
+            "  %-12s %11lld %8lld %8lld %6lld %5lld  %.3f ms\n", kindNames[kind],
+            static_cast<long long>(histogram[kind][0]), static_cast<long long>(histogram[kind][1]),
+            static_cast<long long>(histogram[kind][2]), static_cast<long long>(histogram[kind][3]),
+            static_cast<long long>(histogram[kind][4]), longestOf[kind]);
+    std::printf("most consolidations in one append: %zu\n", mostConsolidations);
     std::printf("refresh+paint 1280x720: whole recording %.2f ms, first hour %.2f ms\n", whole,
                 zoom);
     return 0;

@@ -265,6 +265,14 @@ int TimeHistory::consolidationLevels() const
     return m_chunks.empty() ? 0 : m_chunks.front()->level;
 }
 
+std::size_t TimeHistory::fullResolutionPoints() const
+{
+    std::size_t n = 0;
+    for (auto it = m_chunks.rbegin(); it != m_chunks.rend() && (*it)->level == 0; ++it)
+        n += (*it)->size;
+    return n;
+}
+
 void TimeHistory::append(double x, double y)
 {
     // Keeps x sorted, so that every search stays a search.
@@ -289,6 +297,7 @@ void TimeHistory::append(double x, double y)
             m_bytes += sizeof(Chunk);
         }
         chunk->reset(0, m_periodHint);
+        account(0, 1, static_cast<std::ptrdiff_t>(sizeof(Chunk)));
         m_starts.push_back(m_count);
         m_chunks.push_back(std::move(chunk));
     }
@@ -305,15 +314,27 @@ void TimeHistory::addExactTimes(Chunk &chunk)
 {
     chunk.exactTimes.reset(new double[N]);
     m_bytes += ExactTimesBytes;
+    account(chunk.level, 0, static_cast<std::ptrdiff_t>(ExactTimesBytes));
 }
 
-void TimeHistory::toSpare(std::unique_ptr<Chunk> chunk)
+void TimeHistory::dropExactTimes(Chunk &chunk)
 {
-    if (chunk->exactTimes) {
-        chunk->exactTimes.reset();
-        m_bytes -= ExactTimesBytes;
-    }
-    m_spare.push_back(std::move(chunk));
+    if (!chunk.exactTimes)
+        return;
+    chunk.exactTimes.reset();
+    m_bytes -= ExactTimesBytes;
+    account(chunk.level, 0, -static_cast<std::ptrdiff_t>(ExactTimesBytes));
+}
+
+void TimeHistory::account(int level, std::ptrdiff_t chunks, std::ptrdiff_t bytes)
+{
+    const auto k = static_cast<std::size_t>(level);
+    if (m_levels.size() <= k)
+        m_levels.resize(k + 1);
+    m_levels[k].chunks =
+        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m_levels[k].chunks) + chunks);
+    m_levels[k].bytes =
+        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m_levels[k].bytes) + bytes);
 }
 
 void TimeHistory::clear()
@@ -322,6 +343,7 @@ void TimeHistory::clear()
     m_chunks.clear();
     m_spare.clear();
     m_starts.clear();
+    m_levels.clear();
     m_count = 0;
     m_bytes = 0;
     m_periodHint = 0;
@@ -357,24 +379,13 @@ bool TimeHistory::consolidateOnce()
     // Level k >= 1 may hold a 4^k-th of the budget; the deepest level beyond its share goes
     // first, the raw points only when every level keeps to its share. A level gives up a chunk
     // only when it has two, so the chunk being filled is never touched.
-    std::vector<std::size_t> chunks;
-    std::vector<std::size_t> bytes;
-    for (const auto &c : m_chunks) {
-        const auto level = static_cast<std::size_t>(c->level);
-        if (chunks.size() <= level) {
-            chunks.resize(level + 1, 0);
-            bytes.resize(level + 1, 0);
-        }
-        ++chunks[level];
-        bytes[level] += sizeof(Chunk) + (c->exactTimes ? ExactTimesBytes : 0);
-    }
-    for (std::size_t k = chunks.size(); k-- > 1;) {
-        if (chunks[k] >= 2 && bytes[k] > m_budget >> (2 * k)) {
+    for (std::size_t k = m_levels.size(); k-- > 1;) {
+        if (m_levels[k].chunks >= 2 && m_levels[k].bytes > m_budget >> (2 * k)) {
             consolidateOldest(static_cast<int>(k));
             return true;
         }
     }
-    if (chunks.empty() || chunks[0] < 2)
+    if (m_levels.empty() || m_levels[0].chunks < 2)
         return false;
     consolidateOldest(0);
     return true;
@@ -385,9 +396,10 @@ void TimeHistory::consolidateOldest(int level)
     // Chunks run from coarse to fine, so the oldest chunk of a level directly follows the newest
     // of the level above, which is where its reduction belongs. That chunk is full: only the
     // newest chunk of a level can be partial, and a level gives up a chunk only when it has two.
+    // Its place follows from the counts per level, without a walk over the chunks.
     std::size_t pos = 0;
-    while (m_chunks[pos]->level != level)
-        ++pos;
+    for (std::size_t k = static_cast<std::size_t>(level) + 1; k < m_levels.size(); ++k)
+        pos += m_levels[k].chunks;
     Chunk &src = *m_chunks[pos];
 
     std::array<std::pair<double, double>, Reduced> reduced;
@@ -420,37 +432,34 @@ void TimeHistory::consolidateOldest(int level)
             c.push(x, y);
         }
     };
+    const std::size_t removed = src.size - Reduced;
     Chunk *dst = pos > 0 ? m_chunks[pos - 1].get() : nullptr;
     if (dst && dst->level == level + 1 && dst->size + Reduced <= N) {
         for (const auto &[x, y] : reduced)
             put(*dst, x, y);
-        toSpare(std::move(m_chunks[pos]));
+        dropExactTimes(src);
+        account(level, -1, -static_cast<std::ptrdiff_t>(sizeof(Chunk)));
+        m_spare.push_back(std::move(m_chunks[pos]));
         m_chunks.erase(m_chunks.begin() + static_cast<std::ptrdiff_t>(pos));
+        m_starts.erase(m_starts.begin() + static_cast<std::ptrdiff_t>(pos));
     } else {
         // The chunk itself becomes the newest of the level above. Two points of every group
         // remain, so a step of the level above is half a group of this one.
         const std::int64_t period =
             src.grid == Chunk::Grid::Set ? src.meanPeriod() * std::int64_t{GroupPoints / 2} : 0;
-        if (src.exactTimes) {
-            src.exactTimes.reset();
-            m_bytes -= ExactTimesBytes;
-        }
+        dropExactTimes(src);
+        account(level, -1, -static_cast<std::ptrdiff_t>(sizeof(Chunk)));
         src.reset(level + 1, period);
+        account(level + 1, 1, static_cast<std::ptrdiff_t>(sizeof(Chunk)));
         for (const auto &[x, y] : reduced)
             put(src, x, y);
+        ++pos;
     }
-    reindex();
-}
-
-void TimeHistory::reindex()
-{
-    m_starts.resize(m_chunks.size());
-    std::size_t start = 0;
-    for (std::size_t k = 0; k < m_chunks.size(); ++k) {
-        m_starts[k] = start;
-        start += m_chunks[k]->size;
-    }
-    m_count = start;
+    // The chunks after the reduced one start that many points earlier: a pass over a plain
+    // array, not over the chunks.
+    for (std::size_t k = pos; k < m_starts.size(); ++k)
+        m_starts[k] -= removed;
+    m_count -= removed;
 }
 
 std::size_t TimeHistory::chunkOf(std::size_t i) const

@@ -94,6 +94,8 @@ public:
     static std::size_t chunkBytes();
     // How many times the oldest points held have been consolidated (0: all at full resolution).
     int consolidationLevels() const;
+    // The newest points, held as they were appended.
+    std::size_t fullResolutionPoints() const;
 
     struct Chunk;
 
@@ -104,8 +106,8 @@ private:
     bool consolidateOnce();
     void consolidateOldest(int level);
     void addExactTimes(Chunk &chunk);
-    void toSpare(std::unique_ptr<Chunk> chunk);
-    void reindex();
+    void dropExactTimes(Chunk &chunk);
+    void account(int level, std::ptrdiff_t chunks, std::ptrdiff_t bytes);
     void emitIndex(std::size_t i, QList<QPointF> &out) const;
 
     std::size_t m_budget;
@@ -114,5 +116,11 @@ private:
     std::vector<std::unique_ptr<Chunk>> m_chunks; // coarsest first, the raw one being filled last
     std::vector<std::size_t> m_starts;            // index of each chunk's first point
     std::vector<std::unique_ptr<Chunk>> m_spare;  // emptied chunks kept for reuse
+    struct LevelUse
+    {
+        std::size_t chunks = 0;
+        std::size_t bytes = 0; // chunks and their exact times
+    };
+    std::vector<LevelUse> m_levels; // by consolidation level, of the chunks in use
     std::size_t m_count = 0;
 };
