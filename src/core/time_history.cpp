@@ -376,19 +376,20 @@ void TimeHistory::makeRoomForExactTimes()
 
 bool TimeHistory::consolidateOnce()
 {
-    // Level k >= 1 may hold a 4^k-th of the budget; the deepest level beyond its share goes
-    // first, the raw points only when every level keeps to its share. A level gives up a chunk
-    // only when it has two, so the chunk being filled is never touched.
-    for (std::size_t k = m_levels.size(); k-- > 1;) {
-        if (m_levels[k].chunks >= 2 && m_levels[k].bytes > m_budget >> (2 * k)) {
+    // The finest level holding more than its least share gives up its oldest chunk: the raw
+    // points keep at least half of the budget, level k >= 1 at least a 4^k-th. So a stretch is
+    // reduced again only when the coarser levels cannot take the recording any more: at 0.01 s
+    // the first 14 days stay at 32 points per 1024 at worst, a few thousand per hour, enough to
+    // zoom into any hour at pixel resolution. A level gives up a chunk only when it has two, so
+    // the chunk being filled is never touched.
+    for (std::size_t k = 0; k < m_levels.size(); ++k) {
+        const std::size_t least = k == 0 ? m_budget / 2 : m_budget >> (2 * k);
+        if (m_levels[k].chunks >= 2 && m_levels[k].bytes > least) {
             consolidateOldest(static_cast<int>(k));
             return true;
         }
     }
-    if (m_levels.empty() || m_levels[0].chunks < 2)
-        return false;
-    consolidateOldest(0);
-    return true;
+    return false;
 }
 
 void TimeHistory::consolidateOldest(int level)

@@ -431,6 +431,22 @@ TEST(HistoryTest, EveryTimeIsKeptExactlyWhateverItsPattern)
     }
 }
 
+TEST(HistoryTest, OldStretchesStayAsFineAsTheBudgetAllows)
+{
+    // The budget can hold this recording with its older part reduced once (to 2 of every 64):
+    // then no stretch is reduced twice, and a zoom into the oldest stretch still gets a minimum
+    // and a maximum for every pixel column.
+    constexpr std::size_t n = 1'200'000;
+    TimeHistory h(SmallBudget);
+    for (std::size_t i = 0; i < n; ++i)
+        h.append(static_cast<double>(i * 10) / 1000.0, wave(i));
+    EXPECT_EQ(h.consolidationLevels(), 1);
+    EXPECT_GE(h.fullResolutionPoints() * TimeHistory::chunkBytes(),
+              SmallBudget / 2 * TimeHistory::ChunkPoints);
+    const std::vector<QPointF> got = decimate(h, 0.0, 100.0, 100); // 10 000 samples, 1 s each
+    EXPECT_GE(got.size(), 2u * 100u);
+}
+
 TEST(HistoryTest, ConsolidatedRecordingStillShowsItsPeaksAndDips)
 {
     struct Signal
