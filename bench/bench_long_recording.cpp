@@ -46,23 +46,30 @@ double msSince(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+struct ViewTimes
+{
+    double refresh = HUGE_VAL; // the four curves reduced to the plot's columns
+    double total = HUGE_VAL;   // refresh and paint
+};
+
 // Refresh and paint of the window [x0, x1], best of a few runs.
-double refreshAndPaint(TimeChart &chart, double x0, double x1, const char *picture = nullptr)
+ViewTimes refreshAndPaint(TimeChart &chart, double x0, double x1, const char *picture = nullptr)
 {
     chart.setTimeMin(x0);
     chart.setTimeMax(x1);
     QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
     QList<QPointF> points;
-    double best = HUGE_VAL;
+    ViewTimes best;
     for (int run = 0; run < 5; ++run) {
         const Clock::time_point t0 = Clock::now();
         chart.refreshCurves();
         for (int k = 1; k < TimeChartBase::MaxCurves; ++k)
             chart.history(k).decimate(x0, x1, 1280, points);
+        best.refresh = std::min(best.refresh, msSince(t0));
         QPainter painter(&image);
         chart.render(&painter);
         painter.end();
-        best = std::min(best, msSince(t0));
+        best.total = std::min(best.total, msSince(t0));
     }
     if (picture)
         image.save(QString::fromLocal8Bit(picture));
@@ -128,8 +135,8 @@ int main(int argc, char **argv)
         }
     }
     const double end = static_cast<double>(samples * 10) / 1000.0;
-    const double whole = refreshAndPaint(chart, 0.0, end, argc > 2 ? argv[2] : nullptr);
-    const double zoom = refreshAndPaint(chart, 0.0, 3600.0);
+    const ViewTimes whole = refreshAndPaint(chart, 0.0, end, argc > 2 ? argv[2] : nullptr);
+    const ViewTimes zoom = refreshAndPaint(chart, 0.0, 3600.0);
 
     std::printf("days %.2f, samples per curve %lld, curves %d\n", days,
                 static_cast<long long>(samples), TimeChartBase::MaxCurves);
@@ -151,7 +158,9 @@ int main(int argc, char **argv)
             static_cast<long long>(histogram[kind][2]), static_cast<long long>(histogram[kind][3]),
             static_cast<long long>(histogram[kind][4]), longestOf[kind]);
     std::printf("most consolidations in one append: %zu\n", mostConsolidations);
-    std::printf("refresh+paint 1280x720: whole recording %.2f ms, first hour %.2f ms\n", whole,
-                zoom);
+    std::printf(
+        "refresh+paint 1280x720: whole recording %.2f ms (refresh %.2f), first hour %.2f ms "
+        "(refresh %.2f)\n",
+        whole.total, whole.refresh, zoom.total, zoom.refresh);
     return 0;
 }
