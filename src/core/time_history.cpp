@@ -299,6 +299,7 @@ void TimeHistory::append(double x, double y)
         chunk->reset(0, m_periodHint);
         account(0, 1, static_cast<std::ptrdiff_t>(sizeof(Chunk)));
         m_starts.push_back(m_count);
+        m_lastTimes.push_back(x);
         m_chunks.push_back(std::move(chunk));
     }
     Chunk &chunk = *m_chunks.back();
@@ -307,6 +308,7 @@ void TimeHistory::append(double x, double y)
         addExactTimes(chunk);
         chunk.push(x, y);
     }
+    m_lastTimes.back() = x;
     ++m_count;
 }
 
@@ -343,6 +345,7 @@ void TimeHistory::clear()
     m_chunks.clear();
     m_spare.clear();
     m_starts.clear();
+    m_lastTimes.clear();
     m_levels.clear();
     m_count = 0;
     m_bytes = 0;
@@ -443,6 +446,8 @@ void TimeHistory::consolidateOldest(int level)
         m_spare.push_back(std::move(m_chunks[pos]));
         m_chunks.erase(m_chunks.begin() + static_cast<std::ptrdiff_t>(pos));
         m_starts.erase(m_starts.begin() + static_cast<std::ptrdiff_t>(pos));
+        m_lastTimes.erase(m_lastTimes.begin() + static_cast<std::ptrdiff_t>(pos));
+        m_lastTimes[pos - 1] = reduced.back().first;
     } else {
         // The chunk itself becomes the newest of the level above. Two points of every group
         // remain, so a step of the level above is half a group of this one.
@@ -454,6 +459,7 @@ void TimeHistory::consolidateOldest(int level)
         account(level + 1, 1, static_cast<std::ptrdiff_t>(sizeof(Chunk)));
         for (const auto &[x, y] : reduced)
             put(src, x, y);
+        m_lastTimes[pos] = reduced.back().first;
         ++pos;
     }
     // The chunks after the reduced one start that many points earlier: a pass over a plain
@@ -503,12 +509,13 @@ bool TimeHistory::rangeExtremes(std::size_t first, std::size_t last, Extremes &r
 
 std::size_t TimeHistory::lowerBound(double x) const
 {
-    const auto it = std::partition_point(m_chunks.begin(), m_chunks.end(),
-                                         [x](const auto &c) { return c->x(c->size - 1) < x; });
-    if (it == m_chunks.end())
+    // The chunk from the plain array of last times: the search touches no chunk but one.
+    const auto it = std::partition_point(m_lastTimes.begin(), m_lastTimes.end(),
+                                         [x](double last) { return last < x; });
+    if (it == m_lastTimes.end())
         return m_count;
-    const auto k = static_cast<std::size_t>(it - m_chunks.begin());
-    return m_starts[k] + (*it)->lowerBound(x);
+    const auto k = static_cast<std::size_t>(it - m_lastTimes.begin());
+    return m_starts[k] + m_chunks[k]->lowerBound(x);
 }
 
 void TimeHistory::emitIndex(std::size_t i, QList<QPointF> &out) const

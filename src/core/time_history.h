@@ -115,6 +115,7 @@ private:
     std::int64_t m_periodHint = 0; // ticks between points, as the last full chunk saw them
     std::vector<std::unique_ptr<Chunk>> m_chunks; // coarsest first, the raw one being filled last
     std::vector<std::size_t> m_starts;            // index of each chunk's first point
+    std::vector<double> m_lastTimes;              // x of each chunk's last point
     std::vector<std::unique_ptr<Chunk>> m_spare;  // emptied chunks kept for reuse
     struct LevelUse
     {
