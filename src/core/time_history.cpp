@@ -189,11 +189,45 @@ struct TimeHistory::Chunk
         nodes[LevelOffset[level] + j] = node;
     }
 
-    // The index of the first point whose x is not below x (size when there is none).
+    // The index of the first point whose x is not below x (size when there is none). The grid
+    // tells where x should lie; a gallop from there brackets it within a cache line or two, where
+    // a plain binary search would touch a dozen lines of a chunk that is no longer cached.
     std::size_t lowerBound(double x) const
     {
         std::size_t lo = 0;
         std::size_t hi = size;
+        const double guess = grid == Grid::Set && period > 0
+                                 ? static_cast<double>(anchorIndex) +
+                                       (x * TicksPerSecond - static_cast<double>(anchorTick)) /
+                                           static_cast<double>(period)
+                                 : -1.0;
+        if (guess >= 0.0 && guess < static_cast<double>(size)) {
+            const auto g = static_cast<std::size_t>(guess);
+            std::size_t step = 1;
+            if (this->x(g) < x) {
+                lo = g + 1; // the answer lies in [lo, hi]
+                for (;; step *= 2) {
+                    if (g + step >= size)
+                        break;
+                    if (!(this->x(g + step) < x)) {
+                        hi = g + step;
+                        break;
+                    }
+                    lo = g + step + 1;
+                }
+            } else {
+                hi = g;
+                for (;; step *= 2) {
+                    if (step > g)
+                        break;
+                    if (this->x(g - step) < x) {
+                        lo = g - step + 1;
+                        break;
+                    }
+                    hi = g - step;
+                }
+            }
+        }
         while (lo < hi) {
             const std::size_t mid = lo + (hi - lo) / 2;
             if (this->x(mid) < x)

@@ -428,6 +428,22 @@ TEST(HistoryTest, EveryTimeIsKeptExactlyWhateverItsPattern)
                 << "point " << i << ", sample " << sample;
         }
         ASSERT_EQ(h.y(h.count() - 1), static_cast<double>(n - 1));
+
+        // Searching a time finds the first point at it and the first point after it.
+        for (std::size_t i = 0; i < h.count(); i += 97) {
+            const double x = h.x(i);
+            std::size_t first = i;
+            while (first > 0 && h.x(first - 1) == x)
+                --first;
+            std::size_t after = i + 1;
+            while (after < h.count() && h.x(after) == x)
+                ++after;
+            ASSERT_EQ(h.lowerBound(x), first) << "point " << i;
+            ASSERT_EQ(h.lowerBound(std::nextafter(x, HUGE_VAL)), after) << "point " << i;
+            if (after < h.count()) {
+                ASSERT_EQ(h.lowerBound((x + h.x(after)) / 2), after) << "point " << i;
+            }
+        }
     }
 }
 
