@@ -5,11 +5,17 @@
 // paint for both views. The chart draws curve 1; the reduction of curves 2 to 4 is timed beside
 // it and added, as a four-curve chart would do it in the same refresh.
 //
-// Usage: bench_long_recording [days [picture.png]] (default 7 days; fractions allowed); the
-// picture is the chart showing the whole recording.
+// Usage: bench_long_recording [--hold SECONDS] [days [picture.png]] (default 7 days; fractions
+// allowed); the picture is the chart showing the whole recording. --hold keeps the chart's
+// window open that long afterwards, showing the whole recording (for a look or a screenshot:
+// run it with QT_QPA_PLATFORM=xcb).
+//
+// The signal is a slow sine with noise, a small spike every 1 000 003 samples and one spike to
+// 18 two hours in, long consolidated at the end of a long recording.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -19,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/time_history.h"
 #include "instruments/time_chart.h"
@@ -30,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 double signal(int64_t i, int curve)
 {
     const double noise = static_cast<double>((i * 7919 + curve * 31) % 1000) / 250.0 - 2.0;
+    if (i == 720'007)
+        return 18.0;
     return 8.0 * std::sin(static_cast<double>(i) / (3000.0 + curve)) + noise +
            (i % 1000003 == 0 ? 6.0 : 0.0);
 }
@@ -83,14 +92,25 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const double days = argc > 1 ? std::atof(argv[1]) : 7.0;
+    double days = 7.0;
+    const char *picture = nullptr;
+    int holdSeconds = 0;
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
+            holdSeconds = std::atoi(argv[++i]);
+        else if (positional++ == 0)
+            days = std::atof(argv[i]);
+        else
+            picture = argv[i];
+    }
     const auto samples = static_cast<int64_t>(days * 86400.0 * 100.0);
 
     ManualTickClock clock{0};
     TimeChart chart(nullptr, SamplerSetup{&clock, true});
     chart.resize(1280, 720);
-    chart.setValueMin(-15);
-    chart.setValueMax(15);
+    chart.setValueMin(-20);
+    chart.setValueMax(20);
     chart.show();
     QApplication::processEvents();
 
@@ -135,7 +155,7 @@ int main(int argc, char **argv)
         }
     }
     const double end = static_cast<double>(samples * 10) / 1000.0;
-    const ViewTimes whole = refreshAndPaint(chart, 0.0, end, argc > 2 ? argv[2] : nullptr);
+    const ViewTimes whole = refreshAndPaint(chart, 0.0, end, picture);
     const ViewTimes zoom = refreshAndPaint(chart, 0.0, 3600.0);
 
     std::printf("days %.2f, samples per curve %lld, curves %d\n", days,
@@ -162,5 +182,13 @@ int main(int argc, char **argv)
         "refresh+paint 1280x720: whole recording %.2f ms (refresh %.2f), first hour %.2f ms "
         "(refresh %.2f)\n",
         whole.total, whole.refresh, zoom.total, zoom.refresh);
+    if (holdSeconds > 0) {
+        std::fflush(stdout);
+        chart.setTimeMin(0.0);
+        chart.setTimeMax(end);
+        chart.refreshCurves();
+        QTimer::singleShot(holdSeconds * 1000, &app, &QApplication::quit);
+        QApplication::exec();
+    }
     return 0;
 }
