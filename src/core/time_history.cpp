@@ -416,9 +416,9 @@ bool TimeHistory::consolidateOnce()
     // The finest level holding more than its least share gives up its oldest chunk: the raw
     // points keep at least half of the budget, level k >= 1 at least a 4^k-th. So a stretch is
     // reduced again only when the coarser levels cannot take the recording any more: at 0.01 s
-    // the first 14 days stay at 32 points per 1024 at worst, a few thousand per hour, enough to
-    // zoom into any hour at pixel resolution. A level gives up a chunk only when it has two, so
-    // the chunk being filled is never touched.
+    // and the default budget the first 11 days stay at 2 points per 64 at worst, over 11 000 an
+    // hour, enough to zoom into any hour at pixel resolution. A level gives up a chunk only when it
+    // has two, so the chunk being filled is never touched.
     for (std::size_t k = 0; k < m_levels.size(); ++k) {
         const std::size_t least = k == 0 ? m_budget / 2 : m_budget >> (2 * k);
         if (m_levels[k].chunks >= 2 && m_levels[k].bytes > least) {

@@ -11,30 +11,28 @@
 // Every point a time chart has recorded since its last reset, within a fixed memory budget, and
 // the reduction of a visible window to what a plot of a given pixel width can show.
 //
-// Storage. Points live in chunks of ChunkPoints points, allocated whole and never grown, so an
-// append never copies or moves an earlier point and costs the same on day seven as on day one.
-// Each chunk carries a small min/max pyramid over its own points (level 1 summarises Fanout
-// points, level 2 Fanout level-1 nodes, up to one node for the whole chunk); the minimum and
-// maximum of any index range then cost a few node reads per chunk it touches.
-//
-// Time. Samples come at a steady period in whole milliseconds, so a chunk keeps a grid (the tick
-// of one point and the ticks between two) and per point only its deviation from the grid in
-// milliseconds (two bytes). A time that is not a whole millisecond or lies more than 32 s off
-// the grid (a period changed mid-chunk, a long stall) is kept exactly: the chunk then gets an
-// array of exact times beside it. Either way x(i) gives back the appended double to the last bit.
-//
-// Budget. When a new chunk would take the history beyond its budget, the oldest chunk is
-// consolidated: every group of GroupPoints points is replaced by the two of them holding the
-// group's minimum and maximum, at their own times and in their own order (32 times fewer
-// points). Consolidated chunks are themselves consolidated again once their level holds more
-// than its share of the budget (a quarter for level 1, a sixteenth for level 2, ...), like a
-// round-robin database. Nothing is dropped: every peak and dip of the recording stays a point
-// of the history, only the points between them go. The newest points keep full resolution as
-// long as the budget allows, and a window lying in them is reduced exactly as if nothing had
-// ever been consolidated.
-//
-// Order: chunks run from the coarsest (oldest) to the raw ones (newest); indices count the
-// points held now, so they shift when a consolidation happens (at most at a chunk boundary).
+// Storage design
+// - Chunks of ChunkPoints points, allocated whole and never grown: an append never copies or
+//   moves an earlier point. Emptied chunks are kept and reused, so once the budget is reached
+//   appends allocate nothing. Each chunk has a min/max pyramid over its points (Fanout points
+//   per node, three levels), so the extremes of any range cost a few node reads per chunk.
+// - Values are doubles. Times are kept on a grid per chunk, since the sampler hands over whole
+//   milliseconds at a steady period: the tick of one point and the ticks between two, and per
+//   point its deviation from the grid in two bytes (about 11.6 bytes a point in all, against 16
+//   for two doubles). A time that is not a whole millisecond or lies more than 32 s off the grid
+//   (a changed period, a long stall) is kept exactly in an array the chunk gets at its first such
+//   time. x(i) always gives back the appended double to the last bit.
+// - Budget: a new chunk that would exceed it makes the finest level holding more than its least
+//   share (raw points half the budget, consolidation level k a 4^k-th) consolidate its oldest
+//   chunk: every group of GroupPoints points becomes the two holding its minimum and maximum, at
+//   their own times and in order, appended to the newest chunk of the level above. Like a
+//   round-robin database, but nothing is dropped: every peak and dip stays a point, only the
+//   points between them go, and a stretch is reduced again only when the coarser levels cannot
+//   hold the recording otherwise. A window within the raw points is reduced exactly as if
+//   nothing had been consolidated. A consolidation costs the same however many chunks are held.
+// - Chunks run from the coarsest (oldest) to the raw ones (newest); plain arrays beside them
+//   hold each chunk's first index and last time, for searches that touch only the chunk they
+//   land in. Indices count the points held now, so they shift when a consolidation happens.
 //
 // x (time) never decreases: a point whose x lies before the last one is stored at the last x, so
 // the index of any x can be found by search. Non-finite values are kept but take no part in
