@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,6 +51,14 @@ double peakRssMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // KiB on Linux
 }
 
+// The thread's CPU time: leaves out the time other processes had the core.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 double msSince(Clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -57,8 +66,9 @@ double msSince(Clock::time_point t0)
 
 struct ViewTimes
 {
-    double refresh = HUGE_VAL; // the four curves reduced to the plot's columns
-    double total = HUGE_VAL;   // refresh and paint
+    double refresh = HUGE_VAL;  // the four curves reduced to the plot's columns
+    double total = HUGE_VAL;    // refresh and paint
+    double totalCpu = HUGE_VAL; // the same in the thread's CPU time
 };
 
 // Refresh and paint of the window [x0, x1], best of a few runs.
@@ -70,6 +80,7 @@ ViewTimes refreshAndPaint(TimeChart &chart, double x0, double x1, const char *pi
     QList<QPointF> points;
     ViewTimes best;
     for (int run = 0; run < 5; ++run) {
+        const double cpu0 = threadCpuMs();
         const Clock::time_point t0 = Clock::now();
         chart.refreshCurves();
         for (int k = 1; k < TimeChartBase::MaxCurves; ++k)
@@ -79,6 +90,7 @@ ViewTimes refreshAndPaint(TimeChart &chart, double x0, double x1, const char *pi
         chart.render(&painter);
         painter.end();
         best.total = std::min(best.total, msSince(t0));
+        best.totalCpu = std::min(best.totalCpu, threadCpuMs() - cpu0);
     }
     if (picture)
         image.save(QString::fromLocal8Bit(picture));
@@ -178,10 +190,10 @@ int main(int argc, char **argv)
             static_cast<long long>(histogram[kind][2]), static_cast<long long>(histogram[kind][3]),
             static_cast<long long>(histogram[kind][4]), longestOf[kind]);
     std::printf("most consolidations in one append: %zu\n", mostConsolidations);
-    std::printf(
-        "refresh+paint 1280x720: whole recording %.2f ms (refresh %.2f), first hour %.2f ms "
-        "(refresh %.2f)\n",
-        whole.total, whole.refresh, zoom.total, zoom.refresh);
+    std::printf("refresh+paint 1280x720: whole recording %.2f ms (refresh %.2f; CPU time %.2f), "
+                "first hour %.2f ms (refresh %.2f; CPU time %.2f)\n",
+                whole.total, whole.refresh, whole.totalCpu, zoom.total, zoom.refresh,
+                zoom.totalCpu);
     if (holdSeconds > 0) {
         std::fflush(stdout);
         chart.setTimeMin(0.0);
