@@ -19,6 +19,8 @@ static_assert(N % TimeHistory::GroupPoints == 0 && TimeHistory::GroupPoints % F 
 constexpr double TicksPerSecond = 1000.0;
 constexpr std::int16_t Irregular = INT16_MIN; // the point's time is kept exactly
 constexpr std::size_t ExactTimesBytes = N * sizeof(double);
+// About 35 years: a grid tick stays far inside 64 bits; a longer step makes its points exact.
+constexpr std::int64_t MaxPeriod = std::int64_t{1} << 40;
 
 // The tick t with t / TicksPerSecond == x to the last bit, if there is one.
 bool toTick(double x, std::int64_t &t)
@@ -85,7 +87,7 @@ struct TimeHistory::Chunk
         level = newLevel;
         size = 0;
         grid = Grid::None;
-        period = periodHint;
+        period = std::clamp<std::int64_t>(periodHint, 0, MaxPeriod);
     }
 
     std::int64_t gridTick(std::size_t j) const
@@ -126,7 +128,7 @@ struct TimeHistory::Chunk
         }
         if (grid == Grid::Anchored) {
             const auto steps = static_cast<std::int64_t>(size - anchorIndex);
-            period = t > anchorTick ? (t - anchorTick) / steps : 0;
+            period = t > anchorTick ? std::min((t - anchorTick) / steps, MaxPeriod) : 0;
             grid = Grid::Set;
         }
         const std::int64_t d = t - gridTick(size);

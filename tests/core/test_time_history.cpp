@@ -410,6 +410,13 @@ TEST(HistoryTest, EveryTimeIsKeptExactlyWhateverItsPattern)
         {"a minute apart", [](std::size_t i) { return static_cast<double>(i * 60'000) / 1000.0; }},
         {"negative start",
          [](std::size_t i) { return static_cast<double>(i * 10) / 1000.0 - 3.0; }},
+        {"a jump of a hundred thousand years after the first sample",
+         [](std::size_t i) {
+             return i == 0 ? 0.0
+                           : static_cast<double>(std::int64_t{3'000'000'000'000'000} +
+                                                 static_cast<std::int64_t>(i) * 10) /
+                                 1000.0;
+         }},
         {"not whole milliseconds", [](std::size_t i) { return static_cast<double>(i) * 0.01; }},
         {"fractions", [](std::size_t i) { return static_cast<double>(i) * 0.0123 + 1e-7; }},
     };
