@@ -2,7 +2,8 @@
 # Installs the Debian packages Pultaro needs to build, run and test, if any are missing.
 set -euo pipefail
 packages=(qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev cmake ninja-build g++
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core socat ccache)
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core socat ccache
+          qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

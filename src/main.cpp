@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -8,7 +9,9 @@
 #include <unistd.h>
 
 #include "app/about_window.h"
+#include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/program_version.h"
 #include "app/project_commands.h"
 #include "app/startup.h"
 #include "instruments/pictures.h"
@@ -48,21 +51,34 @@ int main(int argc, char **argv)
     sinceMain.start();
     const double ageAtMain = processAgeAtMainMs();
 
-    QApplication::setApplicationName(QStringLiteral("Pultaro"));
-    QApplication app(argc, argv);
-    pultaroInitResources();
-
-    // One optional argument: a project file (.pulx).
-    const QStringList args = QApplication::arguments().mid(1);
-    if (args.size() > 1) {
-        std::fprintf(stderr, "Aufruf: pultaro [Projektdatei.pulx]\n");
-        return 2;
+    // Help, version and a wrong command line are answered before the application object
+    // exists, which needs a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = parseCommandLine(arguments);
+    if (commandLine.action != CommandLine::Action::Run) {
+        std::FILE *out = commandLine.action == CommandLine::Action::Fail ? stderr : stdout;
+        std::fputs(commandLine.message.toLocal8Bit().constData(), out);
+        return commandLine.exitCode;
     }
+
+    QApplication::setApplicationName(QStringLiteral("Pultaro"));
+    QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
+    QApplication app(argc, argv);
+    // The installed desktop entry, so that a desktop finds the program's icon and name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("pultaro"));
+    pultaroInitResources();
+    installQtTranslations();
+    QIcon icon;
+    for (const int size : {32, 64, 256})
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/pultaro.png").arg(size));
+    QApplication::setWindowIcon(icon);
 
     MainWindow form;
     std::unique_ptr<AppObjects> objects = createApplicationObjects(form);
-    if (!args.isEmpty())
-        objects->m_fileHandling->openProjectFile(args.first());
+    if (!commandLine.projectPath.isEmpty())
+        objects->m_fileHandling->openProjectFile(commandLine.projectPath);
 
     AboutWindow about;
     form.m_about = &about;

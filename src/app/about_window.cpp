@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/program_version.h"
+
 namespace {
 constexpr int DesignWidth = 700;
 constexpr int DesignHeight = 437;
@@ -12,9 +14,8 @@ constexpr int MemoRight = DesignWidth - 16 - 671;
 constexpr int MemoBottom = DesignHeight - 56 - 370;
 constexpr int ButtonRight = DesignWidth - 576 - 108;
 
+// Follows the two version lines.
 const char *const aboutText[] = {
-    "Version: V0.37",
-    "Datum: 19.03.2016",
     "",
     "Pultaro macht aus dem PC ein Bedienpult für Mikrocontroller-Boards und andere Geräte,",
     "die über eine serielle Schnittstelle oder über UDP kurze Befehle austauschen.",
@@ -35,10 +36,14 @@ const char *const aboutText[] = {
 AboutWindow::AboutWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FormAbout"));
+    // A window beside the main window: open or not, closing the main window ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Über Pultaro"));
     resize(DesignWidth, DesignHeight);
 
-    m_versionLabel = new QLabel(QStringLiteral("Pultaro V0.37 (Vorversion)"), this);
+    const QString version = QStringLiteral("V") + QString::fromLatin1(ProgramVersion);
+    m_versionLabel =
+        new QLabel(QStringLiteral("Pultaro ") + version + QStringLiteral(" (Vorversion)"), this);
     m_versionLabel->setObjectName(QStringLiteral("Label1"));
     QFont title = m_versionLabel->font();
     title.setBold(true);
@@ -51,7 +56,7 @@ AboutWindow::AboutWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     m_licenceText->setFrameShape(QFrame::NoFrame);
     m_licenceText->setReadOnly(true);
     m_licenceText->setFocusPolicy(Qt::NoFocus);
-    QStringList lines;
+    QStringList lines{QStringLiteral("Version: ") + version, QStringLiteral("Datum: 19.03.2016")};
     for (const char *line : aboutText)
         lines << QString::fromUtf8(line);
     m_licenceText->setPlainText(lines.join(QLatin1Char('\n')));

@@ -2,10 +2,14 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QLocale>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QThread>
+
+#include <vector>
 
 #include "core/conversions.h"
 #include "instruments/colors.h"
@@ -46,6 +50,8 @@ ConsoleSheet::ConsoleSheet(QWidget *parent) : QWidget(parent)
     m_textView = new QPlainTextEdit(content);
     m_textView->setObjectName(QStringLiteral("Memo1"));
     m_textView->setReadOnly(true);
+    // A log view: the lines that scroll away must not live on in an undo history.
+    m_textView->setUndoRedoEnabled(false);
     m_textView->setFrameShape(QFrame::NoFrame);
     m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QFont font(QStringLiteral("Lucida Console"));
@@ -79,6 +85,15 @@ bool ConsoleSheet::eventFilter(QObject *watched, QEvent *e)
 ConsoleView::ConsoleView(ConsoleSheet *sheet, RectangleShape *statusFrame)
     : m_sheet(sheet), m_statusFrame(statusFrame)
 {
+    m_passTimer.setSingleShot(true);
+    connect(&m_passTimer, &QTimer::timeout, this, &ConsoleView::passWhenDue);
+}
+
+QString ConsoleView::skippedNote(long long lines)
+{
+    if (lines == 1)
+        return QStringLiteral("… 1 Zeile übersprungen");
+    return QStringLiteral("… %1 Zeilen übersprungen").arg(QLocale(QLocale::German).toString(lines));
 }
 
 void ConsoleView::add(std::string_view text)
@@ -90,14 +105,24 @@ void ConsoleView::add(std::string_view text)
         return;
 
     // Split into the operations first, so that one frame's lines are queued together.
+    struct Operation
+    {
+        bool newLine = false;
+        std::string_view text;
+    };
     std::vector<Operation> ops;
     const int len = static_cast<int>(text.size());
     auto charAt = [&](int pos) { return pos >= 1 && pos <= len ? text[pos - 1] : '\0'; };
+    // Characters from to to (1-based, inclusive) of the text; empty when to < from.
+    auto range = [&](int from, int to) {
+        return to < from ? std::string_view()
+                         : text.substr(std::size_t(from - 1), std::size_t(to - from + 1));
+    };
     int b = 2;
     while (b <= len) {
         int p = positionFrom(text, "\\n", b);
         if (p > 0) {
-            ops.push_back({false, copyRange(text, b, p - 1)});
+            ops.push_back({false, range(b, p - 1)});
             ops.push_back({true, {}});
             b = p + 2;
             continue;
@@ -105,7 +130,7 @@ void ConsoleView::add(std::string_view text)
         p = positionFrom(text, "\r", b);
         if (p > 0) {
             const bool lfBefore = charAt(p - 1) == '\n';
-            ops.push_back({false, copyRange(text, b, lfBefore ? p - 2 : p - 1)});
+            ops.push_back({false, range(b, lfBefore ? p - 2 : p - 1)});
             ops.push_back({true, {}});
             // A CR with an LF directly before or after it is one line break.
             b = (!lfBefore && charAt(p + 1) == '\n') ? p + 2 : p + 1;
@@ -113,20 +138,39 @@ void ConsoleView::add(std::string_view text)
         }
         p = positionFrom(text, "\n", b);
         if (p > 0) {
-            ops.push_back({false, copyRange(text, b, p - 1)});
+            ops.push_back({false, range(b, p - 1)});
             ops.push_back({true, {}});
             b = p + 1;
             continue;
         }
-        ops.push_back({false, copyFrom(text, b)});
+        ops.push_back({false, range(b, len)});
         break;
     }
 
     bool post = false;
     {
         std::lock_guard lock(m_queueMutex);
-        for (Operation &op : ops)
-            m_queue.push_back(std::move(op));
+        Queue &q = m_queue;
+        for (const Operation &op : ops) {
+            if (!op.newLine) {
+                (q.lines.empty() ? q.continuation : q.lines.back()).append(op.text);
+                continue;
+            }
+            q.lines.emplace_back();
+            // The box keeps MaxLines lines; beside the note, one less.
+            while (q.lines.size() >
+                   std::size_t(q.replace ? ConsoleSheet::MaxLines - 1 : ConsoleSheet::MaxLines)) {
+                if (!q.replace) {
+                    // Every line shown so far is pushed out; a started one was never seen whole.
+                    q.replace = true;
+                    if (!q.continuation.empty())
+                        ++q.skipped;
+                    q.continuation.clear();
+                }
+                q.lines.pop_front();
+                ++q.skipped;
+            }
+        }
         if (!m_drainPosted) {
             m_drainPosted = true;
             post = true;
@@ -135,24 +179,44 @@ void ConsoleView::add(std::string_view text)
     if (QThread::currentThread() == thread())
         drain();
     else if (post)
-        QMetaObject::invokeMethod(this, &ConsoleView::drain, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &ConsoleView::passWhenDue, Qt::QueuedConnection);
+}
+
+void ConsoleView::passWhenDue()
+{
+    if (m_sinceLastPass.isValid() && m_sinceLastPass.elapsed() < MinPassIntervalMs) {
+        if (!m_passTimer.isActive())
+            m_passTimer.start(int(MinPassIntervalMs - m_sinceLastPass.elapsed()));
+        return;
+    }
+    m_sinceLastPass.start();
+    drain();
 }
 
 void ConsoleView::drain()
 {
-    std::vector<Operation> ops;
+    Queue q;
     {
         std::lock_guard lock(m_queueMutex);
-        ops.swap(m_queue);
+        std::swap(q, m_queue);
         m_drainPosted = false;
     }
-    if (ops.empty())
-        return;
-    for (const Operation &op : ops) {
-        if (op.newLine)
+    m_passTimer.stop();
+    if (q.replace) {
+        QStringList lines;
+        lines.reserve(qsizetype(q.lines.size()) + 1);
+        lines << skippedNote(q.skipped);
+        for (const std::string &line : q.lines)
+            lines << QString::fromUtf8(line.data(), qsizetype(line.size()));
+        m_sheet->m_textView->setPlainText(lines.join(QLatin1Char('\n')));
+    } else if (!q.continuation.empty() || !q.lines.empty()) {
+        appendToLastLine(q.continuation);
+        for (const std::string &line : q.lines) {
             newLine();
-        else
-            appendToLastLine(op.text);
+            appendToLastLine(line);
+        }
+    } else {
+        return;
     }
     QScrollBar *bar = m_sheet->m_textView->verticalScrollBar();
     bar->setValue(bar->maximum());
@@ -187,7 +251,7 @@ void ConsoleView::clear()
 {
     {
         std::lock_guard lock(m_queueMutex);
-        m_queue.clear();
+        m_queue = Queue{};
     }
     m_sheet->m_textView->setPlainText(QString());
 }

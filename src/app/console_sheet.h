@@ -1,15 +1,17 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/protocol_core.h"
 
@@ -35,14 +37,22 @@ protected:
 // The console view's controller: splits channel-0 texts into lines for the console sheet.
 //
 // Threads: Add (through consoleAdd) runs on whichever thread decodes, usually a receive thread.
-// It only queues its text operations under queueMutex_; the GUI thread carries them out in
-// arrival order in Drain, which a queued call starts (or Add itself on the GUI thread). Active
-// is atomic because Decode reads it on a receive thread. Everything else is GUI thread only.
-// The sheet and the status frame are owned by the main window and outlive this object.
+// It only queues its text under m_queueMutex; the GUI thread carries the queue out in arrival
+// order in drain, which a queued call starts (or Add itself on the GUI thread). Active is atomic
+// because Decode reads it on a receive thread. Everything else is GUI thread only. The sheet and
+// the status frame are owned by the main window and outlive this object.
+//
+// The box shows at most MaxLines lines, so the queue never keeps more: when a device sends
+// faster than the GUI thread shows, the oldest queued lines are dropped and the next pass
+// replaces the box with one line that counts them and the newest lines. A pass thus does a
+// bounded amount of work, and passes started by receive threads follow each other no closer
+// than MinPassIntervalMs, so a flood never holds the GUI thread for long.
 class ConsoleView : public QObject, public ConsoleSink
 {
     Q_OBJECT
 public:
+    static constexpr int MinPassIntervalMs = 25;
+
     ConsoleView(ConsoleSheet *sheet, RectangleShape *statusFrame);
 
     bool active() const { return m_active.load(std::memory_order_acquire); }
@@ -62,17 +72,30 @@ public:
     // Carries out the text operations queued so far, in order.
     void drain();
 
+    // The line that stands for lines dropped from the queue ("… 18.345 Zeilen übersprungen").
+    static QString skippedNote(long long lines);
+
 private:
-    struct Operation
+    // What the receive threads queued since the last pass: text that continues the box's last
+    // line, then lines that each begin on a new line. With replace set, the box's lines are
+    // all pushed out and the pass shows the note and the queued lines instead.
+    struct Queue
     {
-        bool newLine = false;
-        std::string text;
+        std::string continuation;
+        std::deque<std::string> lines;
+        bool replace = false;
+        long long skipped = 0;
     };
+
+    // Queued call from a receive thread: a pass now, or once the interval since the last is over.
+    void passWhenDue();
 
     ConsoleSheet *m_sheet;
     RectangleShape *m_statusFrame;
     std::atomic<bool> m_active{false};
     std::mutex m_queueMutex;
-    std::vector<Operation> m_queue;
+    Queue m_queue;
     bool m_drainPosted = false;
+    QTimer m_passTimer;
+    QElapsedTimer m_sinceLastPass;
 };

@@ -96,8 +96,10 @@ QComboBox *newCombo(QWidget *panel, const char *name, const QString &label, int 
     box->setEditable(editable);
     box->addItems(items);
     if (editable) {
-        // Typed texts stay texts; they never join the list.
+        // Typed texts stay texts; they never join the list, and the list never completes them
+        // ("1920" is not 19200, "com" not COM1).
         box->setInsertPolicy(QComboBox::NoInsert);
+        box->setCompleter(nullptr);
         box->setCurrentText(text);
     } else {
         box->setCurrentIndex(static_cast<int>(items.indexOf(text)));

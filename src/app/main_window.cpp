@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -112,6 +113,20 @@ void MainWindow::buildToolRow()
     connect(m_saveAsButton, &IconButton::clicked, this, &MainWindow::onSaveAsClicked);
     connect(m_saveButton, &IconButton::clicked, this, &MainWindow::onSaveClicked);
     connect(m_aboutButton, &IconButton::clicked, this, &MainWindow::onAboutClicked);
+
+    // The keys every desktop user tries first.
+    const struct
+    {
+        QKeySequence keys;
+        void (MainWindow::*handler)();
+    } shortcuts[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_N), &MainWindow::onNewClicked},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), &MainWindow::onOpenClicked},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), &MainWindow::onSaveClicked},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &MainWindow::onSaveAsClicked},
+    };
+    for (const auto &s : shortcuts)
+        connect(new QShortcut(s.keys, this), &QShortcut::activated, this, s.handler);
 }
 
 void MainWindow::buildStatus()
@@ -207,9 +222,17 @@ void MainWindow::resizeEvent(QResizeEvent *e)
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
+    // A changed project is not lost without a question.
+    if (m_projectCommands && !m_projectCommands->askToSaveChanges()) {
+        e->ignore();
+        return;
+    }
     // No port stays open behind a closed window.
     if (m_protocolCore)
         m_protocolCore->disconnectPorts();
+    // The about window goes with the main window.
+    if (m_about)
+        m_about->close();
     e->accept();
 }
 

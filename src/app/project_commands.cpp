@@ -1,10 +1,12 @@
 #include "app/project_commands.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
 #include <utility>
@@ -44,6 +46,7 @@ ProjectCommands::ProjectCommands(QWidget *mainWindow, ProjectFile *fileLoad)
       m_initialFolder(QDir::currentPath())
 {
     installDefaultHooks();
+    markUnchanged();
 }
 
 ProjectCommands::~ProjectCommands()
@@ -83,6 +86,71 @@ void ProjectCommands::installDefaultHooks()
                         m_mainWindow);
         box.exec();
     };
+    m_hooks.askToSaveChanges = [this] {
+        QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                        QString::fromUtf8(UnsavedChangesQuestion), QMessageBox::NoButton,
+                        m_mainWindow);
+        QPushButton *save = box.addButton(QStringLiteral("Speichern"), QMessageBox::AcceptRole);
+        QPushButton *discard =
+            box.addButton(QStringLiteral("Verwerfen"), QMessageBox::DestructiveRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+        box.setDefaultButton(save);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == save)
+            return UnsavedChangesAnswer::Save;
+        if (box.clickedButton() == discard)
+            return UnsavedChangesAnswer::Discard;
+        return UnsavedChangesAnswer::Cancel;
+    };
+}
+
+void ProjectCommands::onNewClicked()
+{
+    if (askToSaveChanges())
+        newProject();
+}
+
+void ProjectCommands::onOpenClicked()
+{
+    if (askToSaveChanges())
+        openProject();
+}
+
+bool ProjectCommands::askToSaveChanges()
+{
+    if (!projectChanged() || !m_hooks.askToSaveChanges)
+        return true;
+    switch (m_hooks.askToSaveChanges()) {
+    case UnsavedChangesAnswer::Save:
+        return saveProjectAgain();
+    case UnsavedChangesAnswer::Discard:
+        return true;
+    case UnsavedChangesAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+QByteArray ProjectCommands::projectText()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    // An instrument without a section is reported when the user saves, not at every comparison.
+    const auto report = std::exchange(m_fileLoad.m_showMessage, [](const std::string &) {});
+    m_fileLoad.saveProject(buffer);
+    m_fileLoad.m_showMessage = report;
+    return buffer.data();
+}
+
+void ProjectCommands::markUnchanged()
+{
+    m_unchangedText = projectText();
+}
+
+bool ProjectCommands::projectChanged()
+{
+    return projectText() != m_unchangedText;
 }
 
 QFileDialog *ProjectCommands::openDialog()
@@ -127,6 +195,7 @@ void ProjectCommands::newProject()
     destroyAllInstruments();
     call(m_hooks.setCanvasVisible, true);
     m_fileLoad.m_projectFileName.clear();
+    markUnchanged();
     call(m_hooks.selectEditTab);
 }
 
@@ -148,30 +217,35 @@ void ProjectCommands::openProjectFile(const QString &path)
     // Absolute, as the dialog gives it, so that the project folder does not depend on where
     // the program was started.
     setProjectFile(QFileInfo(path).isRelative() ? QFileInfo(path).absoluteFilePath() : path);
-    if (!m_fileLoad.loadProject())
+    // The canvas stays hidden while the instruments are made: a visible instrument would also
+    // be repainted and measured against all the others at each of its setters.
+    call(m_hooks.setCanvasVisible, false);
+    const bool loaded = m_fileLoad.loadProject();
+    call(m_hooks.setCanvasVisible, true);
+    // Also after a failure: what is there now is what the project file gave.
+    markUnchanged();
+    if (!loaded)
         showMessage(OpenErrorMessage);
     // Entering edit mode again lays the handles over the instruments just loaded.
     call(m_hooks.selectEditTab);
 }
 
-void ProjectCommands::saveProjectAs()
+bool ProjectCommands::saveProjectAs()
 {
     std::optional<QString> chosen;
     if (m_hooks.chooseSaveFile)
         chosen = m_hooks.chooseSaveFile();
     if (!chosen || chosen->isEmpty())
-        return;
+        return false;
     setProjectFile(withDefaultExtension(*chosen));
-    saveOrComplain();
+    return saveOrComplain();
 }
 
-void ProjectCommands::saveProjectAgain()
+bool ProjectCommands::saveProjectAgain()
 {
-    if (m_fileLoad.m_projectFileName.empty()) {
-        saveProjectAs();
-        return;
-    }
-    saveOrComplain();
+    if (m_fileLoad.m_projectFileName.empty())
+        return saveProjectAs();
+    return saveOrComplain();
 }
 
 void ProjectCommands::setProjectFile(const QString &name)
@@ -182,10 +256,14 @@ void ProjectCommands::setProjectFile(const QString &name)
     setProjectFolder(QString::fromStdString(m_fileLoad.m_projectFolder));
 }
 
-void ProjectCommands::saveOrComplain()
+bool ProjectCommands::saveOrComplain()
 {
-    if (!m_fileLoad.saveProject())
+    if (!m_fileLoad.saveProject()) {
         showMessage(SaveErrorMessage);
+        return false;
+    }
+    markUnchanged();
+    return true;
 }
 
 void ProjectCommands::showMessage(const char *text)

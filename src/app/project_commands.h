@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 
@@ -12,6 +13,9 @@
 class QFileDialog;
 class QWidget;
 class ProjectFile;
+
+// The answers to the question about a changed project before it is replaced or closed.
+enum class UnsavedChangesAnswer { Save, Discard, Cancel };
 
 // What the project commands need of other parts of the program. The constructor fills every
 // hook with a default that reaches the part through the application's globals; the start-up
@@ -34,11 +38,16 @@ struct ProjectCommandHooks
     std::function<std::optional<QString>()> chooseSaveFile;
     // A plain message box with a single button.
     std::function<void(const QString &)> showMessage;
+    // The project changed: save it, discard the changes, or cancel what was asked for.
+    std::function<UnsavedChangesAnswer()> askToSaveChanges;
 };
 
 // The project commands of the tool row: new, open, save as and save. They set the project file
 // name and folder of the file reader and writer and use its loadProject and saveProject.
-// Nothing asks about unsaved changes; the program has no notion of them.
+//
+// The project counts as changed when the file it would write now differs from what it was
+// when it was last loaded, saved or started anew (markUnchanged); "Neu", "Öffnen" and closing
+// the main window ask first whether a changed project is to be saved.
 //
 // One object, created by the start-up and kept until the program ends. It owns its two file
 // dialogs (created on first use, children of the main window, so whichever of the two goes
@@ -50,6 +59,8 @@ public:
     static constexpr const char *SaveErrorMessage =
         "Fehler beim Speichern: Datei kann nicht geöffnet werden.";
     static constexpr const char *FileFilter = "Pultaro Projekt (*.pulx)";
+    static constexpr const char *UnsavedChangesQuestion =
+        "Das Projekt wurde geändert. Sollen die Änderungen gespeichert werden?";
     static constexpr const char *DefaultExtension = "pulx";
 
     // mainWindow: the parent of the dialogs and message boxes, and where the default hooks look
@@ -61,11 +72,18 @@ public:
 
     ProjectCommandHooks m_hooks;
 
-    // ProjectCommandsInterface.
-    void onNewClicked() override { newProject(); }
-    void onOpenClicked() override { openProject(); }
+    // ProjectCommandsInterface. New and open ask first about a changed project.
+    void onNewClicked() override;
+    void onOpenClicked() override;
     void onSaveAsClicked() override { saveProjectAs(); }
     void onSaveClicked() override { saveProjectAgain(); }
+    // True when the caller may replace or close the project: it is unchanged, it was saved, or
+    // the user chose to discard the changes. False when the user cancelled or saving failed.
+    bool askToSaveChanges() override;
+
+    // The project as it stands now counts as unchanged.
+    void markUnchanged();
+    bool projectChanged();
 
     // Empties the project (ports and instruments) and returns to edit mode. The project file
     // name becomes empty; the project folder keeps its value.
@@ -77,9 +95,10 @@ public:
     // project file given at program start; a relative name is taken from the working folder.
     void openProjectFile(const QString &path);
     // Asks for a file and saves to it; it becomes the project file. Cancelling changes nothing.
-    void saveProjectAs();
+    // True when the project was saved.
+    bool saveProjectAs();
     // Saves to the project file, or asks for one first when the project has none.
-    void saveProjectAgain();
+    bool saveProjectAgain();
 
     // The working folder at the time the object was created, where both dialogs start.
     const QString &initialFolder() const { return m_initialFolder; }
@@ -90,14 +109,17 @@ public:
 private:
     void installDefaultHooks();
     void setProjectFile(const QString &name);
-    void saveOrComplain();
+    bool saveOrComplain();
     void showMessage(const char *text);
+    // The project file as it would be written now.
+    QByteArray projectText();
 
     QWidget *m_mainWindow;
     ProjectFile &m_fileLoad;
     QString m_initialFolder;
     QPointer<QFileDialog> m_openDialog;
     QPointer<QFileDialog> m_saveDialog;
+    QByteArray m_unchangedText;
 };
 
 // Destroys every instrument of the element list, from the last to the first; a sub-element is

@@ -71,6 +71,17 @@ bool RunSheet::eventFilter(QObject *watched, QEvent *e)
 
 void RunSheet::updateExtent()
 {
+    // Loading a project moves and sizes every instrument several times; one measurement after
+    // all of them is enough.
+    if (m_extentPending)
+        return;
+    m_extentPending = true;
+    QMetaObject::invokeMethod(this, &RunSheet::measureExtent, Qt::QueuedConnection);
+}
+
+void RunSheet::measureExtent()
+{
+    m_extentPending = false;
     // The canvas is at least as large as the visible area (widgetResizable) and reaches the
     // right and bottom edges of the farthest instrument.
     int right = 0;

@@ -32,8 +32,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // Measures the extent at the next pass of the event loop.
     void updateExtent();
+    void measureExtent();
 
     BgrColor m_color = EditColor;
     QPointer<QWidget> m_layer;
+    bool m_extentPending = false;
 };

@@ -1,14 +1,17 @@
 #include "app/startup.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLayout>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 #include "app/channel_table.h"
 #include "app/console_sheet.h"
@@ -20,6 +23,7 @@
 #include "app/tab_bar.h"
 #include "app/terminal_sheet.h"
 #include "core/protocol_core.h"
+#include "core/trace.h"
 #include "editing/copy_paste.h"
 #include "editing/edit_mode.h"
 #include "editing/listings.h"
@@ -306,6 +310,9 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
         form.m_editMode->alignAllHandles();
     form.m_runSheet->m_scrollArea->repaint();
 
+    // The sample dashboard is where a new user starts: closing it unchanged asks nothing.
+    app->m_fileHandling->markUnchanged();
+
     // 23. secondInit at the first idle moment.
     QTimer::singleShot(0, &form, [&form] { secondInit(form); });
     return app;
@@ -317,4 +324,21 @@ void secondInit(MainWindow &form)
         form.m_editMode->alignAllHandles();
     if (form.m_runSheet)
         form.m_runSheet->m_scrollArea->repaint();
+}
+
+bool installQtTranslations()
+{
+    static QPointer<QTranslator> installed;
+    if (installed)
+        return true;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_de"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        PTRACE << "Qt-Übersetzungen nicht gefunden";
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
 }

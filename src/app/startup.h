@@ -44,3 +44,8 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form);
 
 // Runs once at the first idle moment, when the window has its final size.
 void secondInit(MainWindow &form);
+
+// Loads Qt's own German texts, so that the file, colour and font dialogs and the buttons of
+// message boxes speak the program's language. False when Qt's translation files are missing
+// (Debian: qt6-translations-l10n); Qt's English texts stay then.
+bool installQtTranslations();

@@ -54,6 +54,8 @@ EditHandle::EditHandle(EditLayer &panel, Instrument &element)
     : QWidget(&panel), m_instrument(&element), m_panel(panel)
 {
     setObjectName(QStringLiteral("EditComp"));
+    // Opaque, so that handles hidden behind others are not painted, and their pictures not taken.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     // Right-button presses and releases come to the handle itself; the edit mode opens the menu.
     setContextMenuPolicy(Qt::PreventContextMenu);
     m_panel.addHandle(this);
@@ -69,12 +71,30 @@ void EditHandle::alignHandle()
     m_panel.alignHandle(*this);
 }
 
+const QPixmap &EditHandle::picture()
+{
+    if (m_pictureStale)
+        takePicture();
+    return m_picture;
+}
+
+void EditHandle::takePicture()
+{
+    // Cleared first: a change reported while the instrument paints itself asks again.
+    m_pictureStale = false;
+    // Hidden instruments (the file recorder in run mode) paint themselves too.
+    m_picture =
+        m_instrument->width() > 0 && m_instrument->height() > 0 ? m_instrument->grab() : QPixmap();
+}
+
 void EditHandle::paintEvent(QPaintEvent *)
 {
-    if (m_picture.isNull())
-        return;
+    const QPixmap &shown = picture();
     QPainter p(this);
-    p.drawPixmap(0, 0, m_picture);
+    // What the picture leaves open shows the canvas.
+    p.fillRect(rect(), m_panel.m_hostBox->palette().color(QPalette::Window));
+    if (!shown.isNull())
+        p.drawPixmap(0, 0, shown);
 }
 
 void EditHandle::mousePressEvent(QMouseEvent *e)
@@ -136,6 +156,7 @@ EditLayer::EditLayer(QWidget *canvas, QWidget *keyScope)
     buildMenus();
     m_showPropertiesFor = [](Instrument &e) { PropertyEditor::showFor(&e); };
     m_hideProperties = [] { PropertyEditor::hidePanel(); };
+    m_reloadPropertiesFor = [](Instrument &e) { PropertyEditor::reloadFor(&e); };
 
     g_editPanel = this;
     setEditHandleFactory(&EditLayer::makeHandle);
@@ -289,11 +310,24 @@ void EditLayer::deleteSelection()
 void EditLayer::alignHandle(EditHandle &h)
 {
     h.setGeometry(h.m_instrument->geometry());
-    // Hidden instruments (the file recorder in run mode) paint themselves too.
-    h.m_picture = h.m_instrument->width() > 0 && h.m_instrument->height() > 0
-                      ? h.m_instrument->grab()
-                      : QPixmap();
-    h.update();
+    // The picture follows when the handle is painted next. A handle outside the visible part
+    // of the canvas is painted when it is scrolled into view; marking it for repainting now
+    // would only cost the next repaint a walk over all its siblings.
+    h.m_pictureStale = true;
+    if (h.geometry().intersects(shownPart()))
+        h.update();
+}
+
+QRect EditLayer::shownPart() const
+{
+    // The layer's rectangle cut by the rectangles of its parents (the scroll box's viewport).
+    QRect r = rect();
+    QPoint offset;
+    for (const QWidget *w = this; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
+        offset -= w->pos();
+        r &= QRect(offset, w->parentWidget()->size());
+    }
+    return r;
 }
 
 void EditLayer::alignAllHandles()
@@ -310,6 +344,8 @@ void EditLayer::commitHandle(EditHandle &h)
     e.setLeft(target.x());
     e.setTop(target.y());
     e.setUpdating(false);
+    if (m_reloadPropertiesFor)
+        m_reloadPropertiesFor(e);
 }
 
 void EditLayer::raiseLayer()

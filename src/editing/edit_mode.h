@@ -21,6 +21,10 @@ class EditLayer;
 // An instrument's edit handle: a picture of the instrument at the instrument's place on the
 // edit layer. It forwards its mouse events to the layer, which does all the work.
 //
+// The picture is taken when it is needed (the handle is painted, or picture() is asked), not when
+// the instrument reports a change: loading a project or pasting runs every setter of an
+// instrument, and a picture per setter would cost far more than the setters themselves.
+//
 // Ownership: its Qt parent is the edit layer and its instrument holds it in m_editHandle
 // (EditHandleLink): the instrument deletes it when it goes; when the layer goes first, the
 // layer deletes it and the instrument's link reads as empty.
@@ -35,7 +39,8 @@ public:
     Instrument *const m_instrument;
 
     void alignHandle() override;
-    const QPixmap &picture() const { return m_picture; }
+    // The picture of the instrument as it is now.
+    const QPixmap &picture();
     EditLayer &panel() const { return m_panel; }
 
 protected:
@@ -46,8 +51,11 @@ protected:
 
 private:
     friend class EditLayer;
+    void takePicture();
+
     EditLayer &m_panel;
     QPixmap m_picture;
+    bool m_pictureStale = true;
 };
 
 // A selection marker: a 2-pixel ring in $CFC45A, 2 pixels outside its handle. It lies on the
@@ -100,6 +108,8 @@ public:
 
     std::function<void(Instrument &)> m_showPropertiesFor;
     std::function<void()> m_hideProperties;
+    // After the edit mode moved an instrument, so that a panel showing it shows the new place.
+    std::function<void(Instrument &)> m_reloadPropertiesFor;
     std::function<void()> m_hideChannelList;
 
     // The two context menus of the run sheet.
@@ -164,6 +174,8 @@ private:
     void addHandle(EditHandle *h);
     void forgetHandle(EditHandle *h);
     void buildMenus();
+    // The part of the layer inside the visible part of the canvas, in layer coordinates.
+    QRect shownPart() const;
     bool isKeyForUs(QObject *receiver) const;
     void hidePanels();
     void callHideProperties();

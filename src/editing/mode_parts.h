@@ -58,4 +58,7 @@ public:
     virtual void onOpenClicked() = 0;
     virtual void onSaveAsClicked() = 0;
     virtual void onSaveClicked() = 0;
+    // Before the project is closed: true when it may go (unchanged, saved, or the user chose
+    // to discard the changes), false when the user cancelled.
+    virtual bool askToSaveChanges() = 0;
 };

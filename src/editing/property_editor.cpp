@@ -134,6 +134,14 @@ void PropertyEditor::hidePanel()
     setPanelShown(false);
 }
 
+void PropertyEditor::reloadFor(Instrument *instrument)
+{
+    if (instrument == nullptr || instrument != currentInstrument() || !panelShown())
+        return;
+    if (PropertyListing *listing = currentListing())
+        listing->loadFrom(*instrument);
+}
+
 void PropertyEditor::restack()
 {
     if (PropertyListing *listing = currentListing())

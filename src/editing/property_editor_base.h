@@ -63,6 +63,9 @@ public:
     static void showFor(Instrument *instrument);
     // Applies the field being edited, then hides the panel; nothing when it is hidden.
     static void hidePanel();
+    // Fills the rows again when the panel shows this instrument, after it was changed from
+    // elsewhere (moved by the edit mode), so that no field holds an old value to write back.
+    static void reloadFor(Instrument *instrument);
     // Places the visible rows of the current listing one below the other; hidden rows take no
     // room. For kinds that hide some of their rows.
     static void restack();

@@ -24,9 +24,21 @@ constexpr BgrColor BandColor = 0x707070;
 constexpr BgrColor GlyphTransparent = 0xDDDDDD;
 constexpr int BlinkHeight = 6;
 
-// The picture scaled to s x s with its transparent colour cleared.
+// The picture scaled to s x s with its transparent colour cleared. The last one made is kept:
+// the instruments of a project mostly share one size.
 QPixmap buttonGlyph(const QImage &source, int s, QImage &glyph)
 {
+    static struct
+    {
+        qint64 sourceKey = 0;
+        int size = 0;
+        QImage glyph;
+        QImage cleared;
+    } last;
+    if (last.size == s && last.sourceKey == source.cacheKey() && !source.isNull()) {
+        glyph = last.glyph;
+        return QPixmap::fromImage(last.cleared);
+    }
     glyph = scalePicture(source, s, s);
     if (glyph.isNull())
         return {};
@@ -38,6 +50,7 @@ QPixmap buttonGlyph(const QImage &source, int s, QImage &glyph)
             if ((line[x] & 0xFFFFFFu) == transparent)
                 line[x] = 0;
     }
+    last = {source.cacheKey(), s, glyph, argb};
     return QPixmap::fromImage(argb);
 }
 } // namespace
@@ -163,8 +176,11 @@ void TextSender::arrangeControls()
 
     const int s = side - 4;
     if (s > 0) {
-        m_sendButton->setIcon(buttonGlyph(m_glyphSource, s, m_glyph));
-        m_sendButton->setIconSize(QSize(s, s));
+        // Scaled only when its size changes: most calls come from setters that move nothing.
+        if (m_glyph.size() != QSize(s, s)) {
+            m_sendButton->setIcon(buttonGlyph(m_glyphSource, s, m_glyph));
+            m_sendButton->setIconSize(QSize(s, s));
+        }
     } else {
         m_glyph = QImage();
         m_sendButton->setIcon(QIcon());

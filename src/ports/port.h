@@ -14,6 +14,7 @@
 #include "core/protocol_core.h"
 #include "core/section_object.h"
 #include "core/terminal_echo.h"
+#include "ports/framing.h"
 
 class SectionDefinition;
 
@@ -144,7 +145,6 @@ public:
 
     // Longest wait for data in one read, and so the longest delay of a send or a stop request.
     static constexpr int ReadTimeoutMs = 10;
-    static constexpr std::size_t MaxFrameBytes = 255;
 
 protected:
     void run() override;
@@ -181,10 +181,3 @@ private:
     std::vector<OutgoingText> m_outgoing; // guarded by mutex_
     std::string m_quoted;                 // receive thread only
 };
-
-// Maps a received byte as the terminal view and the decoder see it: control characters become
-// blanks.
-inline char mapControl(char c)
-{
-    return static_cast<unsigned char>(c) < 32 ? ' ' : c;
-}

@@ -53,7 +53,6 @@ SerialThread::SerialThread(SerialPort &port, const SerialSettings &settings,
                            const PortContext &context)
     : PortThread(port, context), m_settings(settings)
 {
-    m_frame.reserve(MaxFrameBytes);
 }
 
 SerialThread::~SerialThread()
@@ -140,36 +139,16 @@ void SerialThread::receiveLoop()
                 break;
             continue;
         }
+        const auto echoChar = [this](char c) { echo(c); };
+        const auto deliverFrame = [this](std::string_view frame) { deliver(frame); };
         qint64 n;
         while ((n = m_serial->read(buffer, sizeof buffer)) > 0)
-            frame(buffer, n);
+            m_framer.feed(std::string_view(buffer, std::size_t(n)), echoChar, deliverFrame);
         if (checkLine())
             break;
     }
     // A frame cut by the end of the connection is dropped.
-    m_inFrame = false;
-    m_frame.clear();
-}
-
-void SerialThread::frame(const char *data, qint64 size)
-{
-    for (qint64 i = 0; i < size; ++i) {
-        const char c = mapControl(data[i]);
-        echo(c);
-        if (!m_inFrame) {
-            if (c == '#') {
-                m_frame.assign(1, c);
-                m_inFrame = true;
-            }
-            continue;
-        }
-        // A "#" inside a frame is collected like any other character.
-        m_frame.push_back(c);
-        if (c == ';' || m_frame.size() == MaxFrameBytes) {
-            m_inFrame = false;
-            deliver(m_frame);
-        }
-    }
+    m_framer.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

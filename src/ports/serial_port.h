@@ -43,7 +43,6 @@ protected:
     void closeIo() override;
 
 private:
-    void frame(const char *data, qint64 size);
     void writeAll(const std::string &text);
     // Checks the line after a read or a write; true if the line is gone.
     bool checkLine();
@@ -51,8 +50,7 @@ private:
     SerialSettings m_settings;
     std::unique_ptr<QSerialPort> m_serial;
     std::atomic<bool> m_lost{false};
-    std::string m_frame;
-    bool m_inFrame = false;
+    StreamFramer m_framer;
 };
 
 // A serial port. Defaults: "COM5", 115200 bits per second, 8 data bits, no parity, one stop bit.

@@ -1,11 +1,11 @@
 #include "ports/udp_port.h"
 
-#include <QHostInfo>
 #include <QNetworkProxy>
 #include <QUdpSocket>
 #include <QVariant>
 
 #include "core/trace.h"
+#include "ports/host_lookup.h"
 
 #if defined(__linux__)
 #include <poll.h>
@@ -14,7 +14,12 @@
 
 namespace {
 
-// Turns an address text and a port text into a socket address; names are looked up.
+// The longest the caller waits for a host name to be looked up: "Verbinden" runs on the GUI
+// thread, which waits for the receive thread to open its socket.
+constexpr std::chrono::milliseconds NameLookupWait{300};
+
+// Turns an address text and a port text into a socket address. A host name is looked up, but
+// never for longer than NameLookupWait; a lookup that takes longer counts as failed.
 bool resolve(const std::string &ip, const std::string &port, QHostAddress &address,
              quint16 &portNumber, QString &error)
 {
@@ -28,17 +33,17 @@ bool resolve(const std::string &ip, const std::string &port, QHostAddress &addre
     const QString text = QString::fromStdString(ip);
     if (address.setAddress(text))
         return true;
-    if (!text.isEmpty()) {
-        const QHostInfo info = QHostInfo::fromName(text);
-        for (const QHostAddress &a : info.addresses()) {
-            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                address = a;
-                return true;
-            }
-        }
+    if (text.isEmpty()) {
+        error = QStringLiteral("invalid address \"\"");
+        return false;
     }
-    error = QStringLiteral("invalid address \"%1\"").arg(text);
-    return false;
+    const QHostAddress found = HostLookup::resolve(text, NameLookupWait);
+    if (found.isNull()) {
+        error = QStringLiteral("host \"%1\" unknown or not found in time").arg(text);
+        return false;
+    }
+    address = found;
+    return true;
 }
 
 } // namespace
@@ -46,7 +51,6 @@ bool resolve(const std::string &ip, const std::string &port, QHostAddress &addre
 UdpThread::UdpThread(UdpPort &port, const UdpSettings &settings, const PortContext &context)
     : PortThread(port, context), m_settings(settings)
 {
-    m_frame.reserve(MaxFrameBytes);
 }
 
 UdpThread::~UdpThread()
@@ -91,6 +95,8 @@ bool UdpThread::openIo()
         PTRACE << "UDP:Connect fehlgeschlagen;" << error;
         return false;
     }
+    m_remoteIpText = m_settings.clientIp;
+    m_remotePortText = m_settings.clientPort;
     PTRACE << "UDP:Connect erfolgreich";
     return true;
 }
@@ -104,15 +110,20 @@ void UdpThread::closeIo()
 
 void UdpThread::sendDatagram(const OutgoingText &o)
 {
-    QString error;
-    QHostAddress address;
-    quint16 port = 0;
-    // The remote station is set again before every send; on failure the last one is kept.
-    if (resolve(o.remoteIp, o.remotePort, address, port, error)) {
-        m_remote = address;
-        m_remotePort = port;
-    } else {
-        PTRACE << "UDP.Connect:Fehler beim Senden; " << error;
+    // The remote station is set again before every send, but only a changed one is looked up
+    // again; on failure the last one is kept.
+    if (o.remoteIp != m_remoteIpText || o.remotePort != m_remotePortText) {
+        QString error;
+        QHostAddress address;
+        quint16 port = 0;
+        if (resolve(o.remoteIp, o.remotePort, address, port, error)) {
+            m_remote = address;
+            m_remotePort = port;
+            m_remoteIpText = o.remoteIp;
+            m_remotePortText = o.remotePort;
+        } else {
+            PTRACE << "UDP.Connect:Fehler beim Senden; " << error;
+        }
     }
     m_socket->writeDatagram(o.text.data(), qint64(o.text.size()), m_remote, m_remotePort);
     PTRACE << "TUDPThread.Send";
@@ -173,28 +184,9 @@ int UdpThread::receiveBatch(int timeoutMs)
 
 void UdpThread::scan(const char *data, qint64 size)
 {
-    // A frame must lie within one datagram: an open frame is dropped at the datagram's end.
-    bool inFrame = false;
-    for (qint64 i = 0; i < size; ++i) {
-        const char c = mapControl(data[i]);
-        echo(c);
-        if (!inFrame) {
-            if (c == '#') {
-                m_frame.assign(1, c);
-                inFrame = true;
-            }
-            continue;
-        }
-        // Only the first 255 characters of a frame count; the rest up to ";" is skipped.
-        if (m_frame.size() < MaxFrameBytes)
-            m_frame.push_back(c);
-        if (c == ';') {
-            inFrame = false;
-            deliver(m_frame);
-        }
-    }
-    // Marks the end of a datagram in the terminal view.
-    echo('\\');
+    m_framer.scan(
+        std::string_view(data, std::size_t(size)), [this](char c) { echo(c); },
+        [this](std::string_view frame) { deliver(frame); });
 }
 
 // ---------------------------------------------------------------------------------------------

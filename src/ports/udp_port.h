@@ -68,13 +68,16 @@ private:
     std::unique_ptr<QUdpSocket> m_socket;
     QHostAddress m_remote;
     quint16 m_remotePort = 0;
+    // The texts m_remote and m_remotePort were made from.
+    std::string m_remoteIpText;
+    std::string m_remotePortText;
     quint16 m_boundPort = 0;
     std::vector<char> m_buffer;
 #if defined(__linux__)
     std::vector<iovec> m_iovecs;
     std::vector<mmsghdr> m_messages;
 #endif
-    std::string m_frame;
+    DatagramFramer m_framer;
 };
 
 // A UDP port. Defaults: own address "192.168.2.8" port "15005", remote station "192.168.2.7"

@@ -2,9 +2,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/about_window.h"
+#include "app/main_window.h"
+#include "app/program_version.h"
 
 namespace {
 
@@ -19,6 +22,7 @@ int aboutWindows()
 
 TEST(AboutWindow, ShowsTheVersionTexts)
 {
+    const QString version = QString::fromLatin1(ProgramVersion);
     AboutWindow about;
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Über Pultaro"));
     EXPECT_EQ(about.size(), QSize(700, 437));
@@ -26,7 +30,7 @@ TEST(AboutWindow, ShowsTheVersionTexts)
 
     auto *label = about.findChild<QLabel *>(QStringLiteral("Label1"));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), QStringLiteral("Pultaro V0.37 (Vorversion)"));
+    EXPECT_EQ(label->text(), QStringLiteral("Pultaro V%1 (Vorversion)").arg(version));
     EXPECT_TRUE(label->font().bold());
 
     auto *memo = about.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
@@ -35,7 +39,7 @@ TEST(AboutWindow, ShowsTheVersionTexts)
     EXPECT_EQ(memo->focusPolicy(), Qt::NoFocus);
     const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines[0], QStringLiteral("Version: V0.37"));
+    EXPECT_EQ(lines[0], QStringLiteral("Version: V%1").arg(version));
     EXPECT_EQ(lines[1], QStringLiteral("Datum: 19.03.2016"));
 
     auto *button = about.findChild<QPushButton *>(QStringLiteral("Button1"));
@@ -69,6 +73,23 @@ TEST(AboutWindow, ShownTwiceStaysOneWindowAndCloseOnlyHides)
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(aboutWindows(), 1);
     about.hide();
+}
+
+// The about window is a window of its own; it must not keep the program alive once the main
+// window is closed.
+TEST(AboutWindow, ClosingTheMainWindowEndsTheProgramWhileItIsOpen)
+{
+    MainWindow form;
+    AboutWindow about;
+    form.m_about = &about;
+    form.show();
+    about.showAbout();
+    QTimer::singleShot(0, &form, &QWidget::close);
+    QObject bound; // the time limit goes with the test
+    QTimer::singleShot(5000, &bound, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(about.isVisible());
 }
 
 } // namespace

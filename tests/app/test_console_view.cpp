@@ -1,5 +1,7 @@
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +20,16 @@ protected:
     {
         m_console.clear();
         m_console.setActive(true);
+    }
+
+    // Lets the GUI thread carry out what receive threads queued; passes they start follow each
+    // other at an interval.
+    static void showQueued()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3 * ConsoleView::MinPassIntervalMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, ConsoleView::MinPassIntervalMs);
     }
 
     QStringList shownLines() const
@@ -110,6 +122,76 @@ TEST_F(ConsoleViewTest, TextsFromAnotherThreadArriveInOrder)
     }
     expected << line;
     EXPECT_EQ(shownLines(), expected);
+}
+
+// A receive thread that floods channel 0 faster than the GUI thread drains: only the newest
+// lines are kept, and one line says how many were skipped.
+TEST_F(ConsoleViewTest, AFloodKeepsTheNewestLinesAndSaysHowManyWereSkipped)
+{
+    constexpr int Count = 18'544;
+    std::thread receiver([this] {
+        for (int i = 1; i <= Count; ++i)
+            m_console.consoleAdd("SZeile " + std::to_string(i) + "\\n");
+    });
+    receiver.join();
+    showQueued();
+
+    const QStringList lines = shownLines();
+    ASSERT_EQ(lines.size(), ConsoleSheet::MaxLines);
+    EXPECT_EQ(lines[0], QStringLiteral("… 18.345 Zeilen übersprungen"));
+    EXPECT_EQ(lines[1], QStringLiteral("Zeile 18346"));
+    EXPECT_EQ(lines[199], QStringLiteral("Zeile 18544"));
+    EXPECT_EQ(lines[200], QString());
+
+    // The next lines continue below; the note scrolls away like any other line.
+    m_console.add("SWeiter\\n");
+    const QStringList after = shownLines();
+    ASSERT_EQ(after.size(), ConsoleSheet::MaxLines);
+    EXPECT_EQ(after[0], QStringLiteral("Zeile 18346"));
+    EXPECT_EQ(after[199], QStringLiteral("Weiter"));
+}
+
+TEST_F(ConsoleViewTest, AFloodReplacesShownTextOnlyWhenMoreLinesCameThanTheBoxHolds)
+{
+    const struct
+    {
+        int lines;
+        QString first;
+        QString second;
+    } cases[] = {
+        // 201 new lines fill the box exactly: nothing is skipped.
+        {ConsoleSheet::MaxLines, QStringLiteral("Zeile 1"), QStringLiteral("Zeile 2")},
+        // One more, and the note takes the place of the oldest two.
+        {ConsoleSheet::MaxLines + 1, QStringLiteral("… 2 Zeilen übersprungen"),
+         QStringLiteral("Zeile 3")},
+    };
+    for (const auto &c : cases) {
+        m_console.clear();
+        m_console.add("Salt\\nhalb");
+        std::thread receiver([this, &c] {
+            for (int i = 1; i <= c.lines; ++i)
+                m_console.consoleAdd("S\\nZeile " + std::to_string(i));
+        });
+        receiver.join();
+        showQueued();
+
+        const QStringList lines = shownLines();
+        ASSERT_EQ(lines.size(), ConsoleSheet::MaxLines) << c.lines;
+        EXPECT_EQ(lines[0], c.first) << c.lines;
+        EXPECT_EQ(lines[1], c.second) << c.lines;
+        EXPECT_EQ(lines[200], QStringLiteral("Zeile %1").arg(c.lines)) << c.lines;
+    }
+}
+
+TEST_F(ConsoleViewTest, KeepsNoUndoHistory)
+{
+    for (int i = 1; i <= 300; ++i)
+        m_console.add("SZeile " + std::to_string(i) + "\\n");
+    std::thread receiver([this] { m_console.consoleAdd("Snoch eine\\n"); });
+    receiver.join();
+    showQueued();
+    EXPECT_EQ(m_sheet.m_textView->document()->availableUndoSteps(), 0);
+    EXPECT_EQ(m_sheet.m_textView->document()->availableRedoSteps(), 0);
 }
 
 TEST_F(ConsoleViewTest, StatusFrameShowsActiveAndConnected)

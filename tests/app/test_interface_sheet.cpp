@@ -249,6 +249,40 @@ TEST_F(InterfaceSheetTest, TypedSerialFieldsWriteWhenLeft)
               QStringLiteral("/dev/ttyÜ0 | 7 |"));
 }
 
+// Typing into the editable fields: what is typed is what the port gets, never an entry of the
+// list that begins with it.
+TEST_F(InterfaceSheetTest, TypedPortAndBaudRateAreNotCompletedFromTheList)
+{
+    SerialPort &port = selectedSerialPort();
+    m_sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_sheet.get()));
+    const struct
+    {
+        QComboBox *box;
+        const char *typed;
+        Qt::Key leaveBy;
+    } cases[] = {
+        {m_sheet->m_baudRateBox, "1920", Qt::Key_Tab},
+        {m_sheet->m_portBox, "com", Qt::Key_Tab},
+        {m_sheet->m_baudRateBox, "96", Qt::Key_Return},
+        {m_sheet->m_portBox, "COM1", Qt::Key_Return},
+        {m_sheet->m_portBox, "COM", Qt::Key_Return},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLineEdit *edit = c.box->lineEdit();
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        QTest::keyClick(edit, c.leaveBy);
+        EXPECT_EQ(c.box->currentText(), QString::fromLatin1(c.typed));
+        if (c.box == m_sheet->m_baudRateBox)
+            EXPECT_EQ(port.m_baudrate, std::stoi(c.typed));
+        else
+            EXPECT_EQ(port.m_portName, c.typed);
+    }
+}
+
 TEST_F(InterfaceSheetTest, ChosenSerialEntriesWriteTheirCodes)
 {
     SerialPort &port = selectedSerialPort();

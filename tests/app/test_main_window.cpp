@@ -7,15 +7,18 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/console_sheet.h"
 #include "app/icon_button.h"
 #include "app/main_window.h"
+#include "app/project_commands.h"
 #include "app/run_sheet.h"
 #include "app/sheet_selector.h"
 #include "app/startup.h"
@@ -482,6 +485,74 @@ TEST_F(MainWindowTest, ClosingTheWindowDisconnectsFirst)
     EXPECT_TRUE(m_form->close());
     EXPECT_FALSE(m_form->m_protocolCore->m_connected);
     EXPECT_EQ(m_ports.m_disconnects, 1);
+}
+
+// Closing asks about a changed project; the sample dashboard of a fresh start is unchanged.
+TEST_F(MainWindowTest, ClosingAChangedProjectAsksFirstAndCancelKeepsTheWindowOpen)
+{
+    ProjectCommands &files = *m_objects->m_fileHandling;
+    int asked = 0;
+    UnsavedChangesAnswer answer = UnsavedChangesAnswer::Cancel;
+    files.m_hooks.askToSaveChanges = [&] {
+        ++asked;
+        return answer;
+    };
+    m_form->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_form->close());
+    EXPECT_EQ(asked, 0) << "nothing changed since the start";
+
+    m_form->show();
+    m_form->m_addInstrument[1](); // "+ Digitalanzeige"
+    m_form->m_connectButton->click();
+    EXPECT_FALSE(m_form->close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_TRUE(m_form->m_protocolCore->m_connected) << "cancelled: nothing ends";
+
+    answer = UnsavedChangesAnswer::Discard;
+    EXPECT_TRUE(m_form->close());
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(m_form->m_protocolCore->m_connected);
+}
+
+// Records the project commands the window forwards.
+class RecordingCommands : public ProjectCommandsInterface
+{
+public:
+    void onNewClicked() override { m_calls.push_back("new"); }
+    void onOpenClicked() override { m_calls.push_back("open"); }
+    void onSaveAsClicked() override { m_calls.push_back("save as"); }
+    void onSaveClicked() override { m_calls.push_back("save"); }
+    bool askToSaveChanges() override { return true; }
+    std::vector<std::string> m_calls;
+};
+
+TEST_F(MainWindowTest, ShortcutsReachTheProjectCommands)
+{
+    RecordingCommands commands;
+    m_form->m_projectCommands = &commands;
+    m_form->show();
+    m_form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *command;
+    } cases[] = {
+        {Qt::Key_N, Qt::ControlModifier, "new"},
+        {Qt::Key_O, Qt::ControlModifier, "open"},
+        {Qt::Key_S, Qt::ControlModifier, "save"},
+        {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, "save as"},
+    };
+    for (const auto &c : cases) {
+        commands.m_calls.clear();
+        // Wherever the focus is: here on the canvas, where the edit mode previews the keys.
+        QTest::keyClick(m_form->m_runSheet->m_canvas, c.key, c.modifiers);
+        EXPECT_EQ(commands.m_calls, std::vector<std::string>{c.command}) << c.command;
+    }
+    m_form->m_projectCommands = nullptr;
 }
 
 } // namespace

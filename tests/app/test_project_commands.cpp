@@ -1,8 +1,12 @@
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -161,6 +165,9 @@ protected:
     std::optional<QString> m_saveChoice;
     int m_openAsked = 0;
     int m_saveAsked = 0;
+    // The answer to the question about unsaved changes, and how often it was asked.
+    UnsavedChangesAnswer m_answer = UnsavedChangesAnswer::Discard;
+    int m_questions = 0;
 
     void SetUp() override
     {
@@ -200,6 +207,10 @@ protected:
         h.showMessage = [this](const QString &text) {
             m_calls.push_back("message");
             m_messages.push_back(text);
+        };
+        h.askToSaveChanges = [this] {
+            ++m_questions;
+            return m_answer;
         };
     }
 
@@ -352,6 +363,8 @@ TEST_F(FileHandlingTest, OpenOfAnUnreadableFileClearsFirstAndKeepsTheName)
                                                "remove ports",
                                                "show canvas, 0 instruments",
                                                "edit tab, 0 instruments",
+                                               "hide canvas",
+                                               "show canvas, 0 instruments",
                                                "message",
                                                "edit tab, 0 instruments"};
     EXPECT_EQ(m_calls, expected);
@@ -486,6 +499,91 @@ TEST_F(FileHandlingTest, ADashboardSavedAndOpenedAgainIsTheSame)
     EXPECT_EQ(instrumentList().count(), 3 + 2) << "the owner brings its sub-elements";
     EXPECT_EQ(m_fileLoad.m_projectFileName, path("pult.pulx").toStdString());
     EXPECT_EQ(m_calls.back(), "edit tab, 5 instruments") << "edit mode entered after loading";
+    EXPECT_EQ(m_calls[m_calls.size() - 2], "show canvas, 5 instruments")
+        << "the canvas is hidden while the instruments are made";
+}
+
+// "Neu" and "Öffnen" ask before a changed project goes; an unchanged one goes without a
+// question. Saving and opening make the project unchanged again.
+TEST_F(FileHandlingTest, NewAndOpenAskFirstWhenTheProjectChanged)
+{
+    using A = UnsavedChangesAnswer;
+    const struct
+    {
+        const char *name;
+        bool open; // "Öffnen" rather than "Neu"
+        bool changed;
+        A answer;
+        bool named;       // the project has a file to save to
+        bool saveChosen;  // otherwise: the save dialog's answer
+        bool asked;       // the question was asked
+        bool goesOn;      // the project was replaced
+        bool savedToFile; // the changed project is in the file afterwards
+    } cases[] = {
+        {"unchanged, new", false, false, A::Cancel, true, false, false, true, false},
+        {"unchanged, open", true, false, A::Cancel, true, false, false, true, false},
+        {"cancel keeps the project", false, true, A::Cancel, true, false, true, false, false},
+        {"cancel asks for no file", true, true, A::Cancel, true, false, true, false, false},
+        {"discard", false, true, A::Discard, true, false, true, true, false},
+        {"discard, open", true, true, A::Discard, true, false, true, true, false},
+        {"save to the project file", false, true, A::Save, true, false, true, true, true},
+        {"save as, then open", true, true, A::Save, false, true, true, true, true},
+        {"save as cancelled keeps the project", false, true, A::Save, false, false, true, false,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Port::removeAll();
+        destroyAllInstruments();
+        addGauge("Druck", "bar", 10, 20);
+        const QString file = path("anlage.pulx");
+        m_saveChoice = file;
+        m_commands.saveProjectAs();
+        m_commands.onNewClicked(); // unchanged: no question
+        m_openChoice = file;
+        m_commands.onOpenClicked();
+        ASSERT_EQ(m_questions, 0);
+        ASSERT_EQ(instrumentStates().size(), 1u);
+        if (!c.named)
+            m_fileLoad.m_projectFileName.clear();
+        if (c.changed)
+            addGauge("Neu", "", 50, 60);
+        m_answer = c.answer;
+        m_saveChoice = c.saveChosen ? std::optional<QString>(file) : std::nullopt;
+        m_openChoice = file;
+        const int opensBefore = m_openAsked;
+
+        c.open ? m_commands.onOpenClicked() : m_commands.onNewClicked();
+
+        EXPECT_EQ(m_questions, c.asked ? 1 : 0);
+        EXPECT_EQ(m_openAsked - opensBefore, c.open && c.goesOn ? 1 : 0);
+        const std::size_t expectedCount =
+            c.goesOn ? (c.open ? (c.savedToFile ? 2u : 1u) : 0u) : (c.changed ? 2u : 1u);
+        EXPECT_EQ(instrumentStates().size(), expectedCount);
+        EXPECT_EQ(readAll(file).contains("denom \"Neu\""), c.savedToFile);
+        m_questions = 0;
+    }
+}
+
+TEST_F(FileHandlingTest, ASavedOrOpenedProjectIsUnchangedUntilSomethingChanges)
+{
+    EXPECT_FALSE(m_commands.projectChanged()) << "an empty new project";
+    auto *gauge = addGauge("Druck", "bar", 10, 20);
+    EXPECT_TRUE(m_commands.projectChanged());
+    m_saveChoice = path("anlage.pulx");
+    m_commands.onSaveAsClicked();
+    EXPECT_FALSE(m_commands.projectChanged());
+    gauge->setName("Temperatur");
+    EXPECT_TRUE(m_commands.projectChanged());
+    gauge->setName("Druck");
+    EXPECT_FALSE(m_commands.projectChanged()) << "changed back";
+    new UdpPort();
+    EXPECT_TRUE(m_commands.projectChanged()) << "the ports belong to the project";
+    m_openChoice = path("anlage.pulx");
+    m_commands.onOpenClicked();
+    EXPECT_FALSE(m_commands.projectChanged());
+    EXPECT_TRUE(m_commands.askToSaveChanges());
+    EXPECT_EQ(m_questions, 1) << "only the open of the changed project asked";
 }
 
 // The project file given at program start: no dialog, and a name relative to the working
@@ -531,6 +629,31 @@ TEST_F(FileHandlingTest, DialogsCarryTheirTitlesAndStartInTheWorkingFolder)
     EXPECT_EQ(save->defaultSuffix(), QStringLiteral("pulx"));
     EXPECT_TRUE(save->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(QDir(save->directory()), QDir(m_commands.initialFolder()));
+}
+
+// The question itself: a German message box with save, discard and cancel; cancel is the
+// answer to Escape.
+TEST(FileHandlingDefaultsTest, TheQuestionOffersSaveDiscardAndCancel)
+{
+    ProjectFile fileLoad(sectionRegistry());
+    ProjectCommands commands(nullptr, &fileLoad);
+    QStringList texts;
+    QString question;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        question = box->text();
+        for (QAbstractButton *b : box->buttons())
+            texts << b->text();
+        box->escapeButton()->click();
+    });
+    EXPECT_EQ(commands.m_hooks.askToSaveChanges(), UnsavedChangesAnswer::Cancel);
+    EXPECT_EQ(
+        question,
+        QStringLiteral("Das Projekt wurde geändert. Sollen die Änderungen gespeichert werden?"));
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Abbrechen"), QStringLiteral("Speichern"),
+                                  QStringLiteral("Verwerfen")}));
 }
 
 // Without replaced hooks the commands reach the program's own parts: the protocol core, the

@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QLabel>
 #include <QMimeData>
 
 #include "edit_mode_support.h"
+#include "editing/property_editor.h"
 #include "editing/property_editor_base.h"
 #include "instruments/numeric_display.h"
 #include "instruments/rectangle_shape.h"
@@ -187,6 +189,43 @@ TEST_F(EditModeTest, ArrowKeysGoToTheNextMultipleOfTen)
     }
 }
 
+// The property panel shows the instrument that the arrow keys move: its position row follows,
+// so leaving the X or Y field without typing writes back the new place, not the old one.
+TEST_F(EditModeTest, ThePositionRowFollowsMovesByArrowKeys)
+{
+    m_panel->m_showPropertiesFor = [](Instrument &e) { PropertyEditor::showFor(&e); };
+    m_panel->m_hideProperties = [] { PropertyEditor::hidePanel(); };
+    PropertyListing &listing = PropertyEditor::createListing(KindNumericDisplay);
+    IntRangeRow &position = IntRangeRow::addRow<TestInstrument>(
+        listing, "Position", "X", "Y", &Instrument::getLeft, &Instrument::setLeft,
+        &Instrument::getTop, &Instrument::setTop);
+    const struct
+    {
+        Qt::Key key;
+        QPoint to;
+    } cases[] = {{Qt::Key_Right, {30, 47}},
+                 {Qt::Key_Down, {25, 50}},
+                 {Qt::Key_Left, {20, 47}},
+                 {Qt::Key_Up, {25, 40}}};
+    for (const auto &c : cases) {
+        auto *e = add({25, 47, 60, 30});
+        click(e);
+        ASSERT_EQ(PropertyEditor::currentInstrument(), e);
+        QTest::keyClick(m_canvas, c.key);
+        ASSERT_EQ(e->pos(), c.to);
+        EXPECT_EQ(position.m_firstEdit->text(), QString::number(c.to.x()));
+        EXPECT_EQ(position.m_secondEdit->text(), QString::number(c.to.y()));
+
+        // Into the field and out again, without typing.
+        emit position.m_firstEdit->editingFinished();
+        emit position.m_secondEdit->editingFinished();
+        EXPECT_EQ(e->pos(), c.to);
+        EXPECT_EQ(handle(e)->pos(), c.to);
+        delete e;
+    }
+    PropertyEditor::destroyListings();
+}
+
 TEST_F(EditModeTest, ArrowKeysMoveEveryMarkedInstrument)
 {
     auto *a = add({25, 0, 60, 30});
@@ -346,6 +385,58 @@ TEST_F(EditModeTest, CtrlCCopiesTheFirstMarkedCtrlVPastesEvenWithNothingMarked)
     EXPECT_EQ(copy->pos(), QPoint(0, 0));
     ASSERT_NE(handle(copy), nullptr);
     EXPECT_EQ(handle(copy)->geometry(), copy->geometry());
+}
+
+// Counts the paint events that instruments receive, which is what a picture of one costs.
+class InstrumentPaintCounter : public QObject
+{
+public:
+    InstrumentPaintCounter() { qApp->installEventFilter(this); }
+    ~InstrumentPaintCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && qobject_cast<Instrument *>(watched))
+            ++m_paints;
+        return false;
+    }
+    int m_paints = 0;
+};
+
+// Loading a project and pasting run every setter of an instrument, each of which tells the
+// handle; the picture is taken when the handle is painted, once, not at every setter.
+TEST_F(EditModeTest, LoadingAndPastingTakeEachPictureOnceWhenTheHandleIsPainted)
+{
+    constexpr int Count = 6;
+    for (int i = 0; i < Count; ++i)
+        add({10 + 70 * i, 10, 60, 30}, "i" + std::to_string(i))->setBackgroundColor(0x0000FF);
+    ProjectFile file(sectionRegistry());
+    QBuffer saved;
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.saveProject(saved));
+    while (instrumentList().count() > 0)
+        delete instrumentList()[0];
+
+    InstrumentPaintCounter counter;
+    QBuffer load(&saved.buffer());
+    ASSERT_TRUE(load.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.loadProject(load));
+    ASSERT_EQ(instrumentList().count(), Count);
+    EXPECT_EQ(counter.m_paints, 0) << "no picture while loading";
+
+    m_panel->grab();
+    EXPECT_EQ(counter.m_paints, Count) << "one picture per instrument";
+    auto *first = dynamic_cast<Instrument *>(instrumentList()[0]);
+    EXPECT_EQ(handle(first)->geometry(), QRect(10, 10, 60, 30));
+    EXPECT_EQ(handle(first)->picture().toImage().pixelColor(30, 15), QColor(255, 0, 0));
+
+    counter.m_paints = 0;
+    m_copyPaste.copy(first);
+    ASSERT_TRUE(m_copyPaste.paste());
+    EXPECT_EQ(counter.m_paints, 0) << "no picture while pasting";
+    m_panel->grab();
+    EXPECT_EQ(counter.m_paints, 1);
+    auto *copy = dynamic_cast<Instrument *>(instrumentList()[Count]);
+    EXPECT_EQ(handle(copy)->picture().toImage().pixelColor(30, 15), QColor(255, 0, 0));
 }
 
 // --- who deletes the handle ---------------------------------------------------------------------

@@ -1,6 +1,9 @@
 // The UDP port against a real socket on 127.0.0.1 that plays the device.
 #include "port_test_support.h"
+#include "ports/host_lookup.h"
 #include "ports/udp_port.h"
+
+#include <condition_variable>
 
 namespace {
 
@@ -214,6 +217,98 @@ TEST_F(UdpPortTest, TerminalSendsReachEveryPort)
     EXPECT_EQ(receive(), "#13F1;");
     m_core.disconnectPorts();
     EXPECT_EQ(a.boundPort(), 0);
+}
+
+// A lookup that waits until the test lets it go (at most ten seconds) and counts the names
+// it was asked for.
+class HeldLookup
+{
+public:
+    explicit HeldLookup(QHostAddress answer, bool held) : m_answer(std::move(answer)), m_held(held)
+    {
+        HostLookup::setResolver([this](const QString &name) {
+            std::unique_lock lock(m_mutex);
+            m_names.push_back(name.toStdString());
+            m_released.wait_for(lock, std::chrono::seconds(10), [this] { return !m_held; });
+            m_ended = true;
+            return m_answer;
+        });
+    }
+    ~HeldLookup()
+    {
+        release();
+        HostLookup::setResolver({});
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = false;
+        m_released.notify_all();
+    }
+    bool ended()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ended;
+    }
+    std::vector<std::string> names()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_names;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    QHostAddress m_answer;
+    bool m_held;
+    bool m_ended = false;
+    std::vector<std::string> m_names;
+};
+
+// "Verbinden" waits for the receive thread, which waits for the lookup of the remote station's
+// name: a lookup that does not end fails the connection instead of holding the GUI thread, and
+// its late answer serves the next attempt.
+TEST_F(UdpPortTest, ANameThatIsNotLookedUpInTimeFailsTheConnection)
+{
+    HeldLookup lookup(QHostAddress(QHostAddress::LocalHost), true);
+    UdpPort *port = UdpPort::factory();
+    port->setLocalIp("127.0.0.1");
+    port->setLocalPort("0");
+    port->setClientIp("gegenstelle.test");
+    port->setClientPort(std::to_string(m_device.localPort()));
+
+    EXPECT_FALSE(Port::connectAll());
+    EXPECT_FALSE(lookup.ended()) << "the connection waited for the lookup";
+    EXPECT_FALSE(port->m_connected);
+
+    lookup.release();
+    EXPECT_TRUE(waitFor([&] {
+        if (Port::connectAll())
+            return true;
+        QThread::msleep(20);
+        return false;
+    }));
+    EXPECT_TRUE(port->m_connected);
+    EXPECT_EQ(lookup.names(), std::vector<std::string>{"gegenstelle.test"});
+}
+
+TEST_F(UdpPortTest, ANameIsLookedUpOnceNotAtEverySend)
+{
+    HeldLookup lookup(QHostAddress(QHostAddress::LocalHost), false);
+    UdpPort *port = UdpPort::factory();
+    port->setLocalIp("127.0.0.1");
+    port->setLocalPort("0");
+    port->setClientIp("gegenstelle.test");
+    port->setClientPort(std::to_string(m_device.localPort()));
+    port->connect();
+    ASSERT_TRUE(port->m_connected);
+    port->startReceiving();
+    for (const char *text : {"#5F1;", "#5F2;", "#5F3;"})
+        port->send(text);
+    EXPECT_EQ(receive(), "#5F1;");
+    EXPECT_EQ(receive(), "#5F2;");
+    EXPECT_EQ(receive(), "#5F3;");
+    EXPECT_EQ(lookup.names(), std::vector<std::string>{"gegenstelle.test"});
 }
 
 } // namespace

@@ -1,0 +1,116 @@
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QVersionNumber>
+#include <gtest/gtest.h>
+
+#include "app/command_line.h"
+#include "app/program_version.h"
+
+namespace {
+
+using Action = CommandLine::Action;
+
+struct ParseCase
+{
+    QStringList arguments; // after the program name
+    Action action;
+    QString projectPath;
+    const char *messagePart; // nullptr: no message expected
+};
+
+TEST(CommandLine, ArgumentsChooseWhatTheProgramDoes)
+{
+    const QString versionLine =
+        QStringLiteral("Pultaro ") + QString::fromLatin1(ProgramVersion) + QLatin1Char('\n');
+    const ParseCase cases[] = {
+        {{}, Action::Run, {}, nullptr},
+        {{"projekt.pulx"}, Action::Run, "projekt.pulx", nullptr},
+        {{"/tmp/mein projekt.pulx"}, Action::Run, "/tmp/mein projekt.pulx", nullptr},
+        {{"--", "-anfang.pulx"}, Action::Run, "-anfang.pulx", nullptr},
+        // Qt's own options stay for Qt; their values are not taken for the project file.
+        {{"-platform", "offscreen", "projekt.pulx"}, Action::Run, "projekt.pulx", nullptr},
+        {{"--style=fusion", "-reverse", "projekt.pulx"}, Action::Run, "projekt.pulx", nullptr},
+        {{"--version"}, Action::ShowVersion, {}, "Pultaro "},
+        {{"-v"}, Action::ShowVersion, {}, "Pultaro "},
+        {{"--help"}, Action::ShowHelp, {}, "Aufruf: pultaro [Optionen] [Projektdatei]"},
+        {{"projekt.pulx", "-h"}, Action::ShowHelp, {}, "-v, --version"},
+        {{"--bogus"}, Action::Fail, {}, "pultaro: Unbekannte Option „--bogus“."},
+        {{"-x", "--y"}, Action::Fail, {}, "Unbekannte Optionen „-x“, „--y“."},
+        // Without the single-dash word mode this would be -h -v.
+        {{"-hv"}, Action::Fail, {}, "Unbekannte Option „-hv“."},
+        {{"a.pulx", "b.pulx"}, Action::Fail, {}, "Es kann nur eine Projektdatei geöffnet werden."},
+        {{"-style"}, Action::Fail, {}, "Nach „-style“ fehlt ein Wert."},
+        {{"--version=2"}, Action::Fail, {}, "Die Option „--version“ nimmt keinen Wert an."},
+    };
+    for (const ParseCase &c : cases) {
+        const QString shown = c.arguments.join(QLatin1Char(' '));
+        const CommandLine result =
+            parseCommandLine(QStringList{QStringLiteral("pultaro")} + c.arguments);
+        EXPECT_EQ(result.action, c.action) << shown.toStdString();
+        EXPECT_EQ(result.projectPath, c.projectPath) << shown.toStdString();
+        EXPECT_EQ(result.exitCode, c.action == Action::Fail ? 2 : 0) << shown.toStdString();
+        if (c.messagePart == nullptr) {
+            EXPECT_TRUE(result.message.isEmpty()) << shown.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.messagePart)))
+            << shown.toStdString() << " gave: " << result.message.toStdString();
+        if (c.action == Action::ShowVersion) {
+            EXPECT_EQ(result.message, versionLine);
+        }
+        if (c.action == Action::Fail) {
+            EXPECT_TRUE(result.message.contains(QStringLiteral("pultaro --help")))
+                << "a wrong command line points to the help";
+        }
+    }
+}
+
+TEST(CommandLine, VersionIsTheProjectVersion)
+{
+    qsizetype suffix = -1;
+    const QVersionNumber version =
+        QVersionNumber::fromString(QString::fromLatin1(ProgramVersion), &suffix);
+    EXPECT_GE(version.segmentCount(), 2) << ProgramVersion;
+    EXPECT_EQ(suffix, qsizetype(std::char_traits<char>::length(ProgramVersion))) << ProgramVersion;
+}
+
+// The program itself answers these before it needs a display: it is started without one.
+TEST(CommandLine, ProgramAnswersWithoutADisplay)
+{
+    struct Run
+    {
+        QStringList arguments;
+        int exitCode;
+        const char *outPart;
+        const char *errorPart;
+    };
+    const Run runs[] = {
+        {{"--version"}, 0, "Pultaro ", ""},
+        {{"--help"}, 0, "Zeigt diese Hilfe an.", ""},
+        {{"--gibtsnicht"}, 2, "", "Unbekannte Option „--gibtsnicht“."},
+        {{"a.pulx", "b.pulx"}, 2, "", "nur eine Projektdatei"},
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    for (const Run &r : runs) {
+        const std::string shown = r.arguments.join(QLatin1Char(' ')).toStdString();
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(PULTARO_EXECUTABLE), r.arguments);
+        ASSERT_TRUE(program.waitForFinished(20000)) << shown;
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << shown;
+        EXPECT_EQ(program.exitCode(), r.exitCode) << shown << ": " << error.toStdString();
+        EXPECT_TRUE(out.contains(QString::fromUtf8(r.outPart))) << shown;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(r.errorPart))) << shown;
+        if (r.exitCode == 0) {
+            EXPECT_TRUE(error.isEmpty()) << shown << ": " << error.toStdString();
+        } else {
+            EXPECT_TRUE(out.isEmpty()) << shown;
+        }
+    }
+}
+
+} // namespace

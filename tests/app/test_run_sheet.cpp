@@ -1,0 +1,47 @@
+#include <QCoreApplication>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/run_sheet.h"
+
+namespace {
+
+// The canvas reaches the right and bottom edges of the farthest visible instrument, so that the
+// scroll box reaches every one; the edit layer, which covers the canvas, does not count.
+TEST(RunSheetTest, CanvasReachesTheFarthestVisibleInstrument)
+{
+    RunSheet sheet(nullptr);
+    sheet.resize(400, 300);
+    sheet.show();
+    auto *layer = new QWidget(sheet.m_canvas);
+    sheet.setLayer(layer);
+    auto *near = new QWidget(sheet.m_canvas);
+    near->setGeometry(10, 10, 50, 20);
+    near->show();
+    auto *far = new QWidget(sheet.m_canvas);
+    far->setGeometry(900, 700, 100, 50);
+    far->show();
+    layer->show();
+
+    const struct
+    {
+        const char *step;
+        std::function<void()> change;
+        QSize extent;
+    } steps[] = {
+        {"placed", [] {}, {1000, 750}},
+        {"moved", [&] { far->move(100, 100); }, {200, 150}},
+        {"resized", [&] { far->resize(300, 200); }, {400, 300}},
+        {"hidden", [&] { far->hide(); }, {60, 30}},
+        {"removed", [&] { delete near; }, {0, 0}},
+    };
+    for (const auto &s : steps) {
+        s.change();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet.m_canvas->minimumSize(), s.extent) << s.step;
+    }
+}
+
+} // namespace
