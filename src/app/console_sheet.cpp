@@ -234,6 +234,19 @@ void ConsoleView::appendToLastLine(std::string_view text)
     cursor.insertText(s);
 }
 
+void ConsoleView::addNotice(const QString &text)
+{
+    // Channel-0 text queued before goes first, so the notice lands on a line of its own.
+    drain();
+    QTextDocument *doc = m_sheet->m_textView->document();
+    if (!doc->lastBlock().text().isEmpty())
+        newLine();
+    appendToLastLine(text.toStdString());
+    newLine();
+    QScrollBar *bar = m_sheet->m_textView->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
 void ConsoleView::newLine()
 {
     QTextDocument *doc = m_sheet->m_textView->document();

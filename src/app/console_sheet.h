@@ -69,6 +69,8 @@ public:
     void newLine();
     void clear();
     void updateStatus(bool connected);
+    // A line of the program's own (why a connection failed), shown active or not.
+    void addNotice(const QString &text);
     // Carries out the text operations queued so far, in order.
     void drain();
 

@@ -11,6 +11,7 @@
 #include "core/instrument_core.h"
 #include "editing/mode_parts.h"
 #include "ports/port.h"
+#include "ports/serial_port.h"
 
 class QComboBox;
 class QLabel;
@@ -18,6 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QSpinBox;
 class QStackedWidget;
 class SerialPort;
 class InterfaceSheet;
@@ -47,8 +49,17 @@ public:
     QLabel *m_detailLabel = nullptr;
     Port *m_port = nullptr;
     QLabel *m_icon = nullptr;
+    // The link health in small print right of the title, left-aligned in two lines: the state
+    // line (the failure, a wait for the device or silence, in colour; else bytes and sends) and
+    // the frame counters in the normal text colour. The tile's tooltip has every figure.
+    QLabel *m_stateLabel = nullptr;
+    QLabel *m_healthLabel = nullptr;
+    // The least left edge of the two lines; a short title leaves them more room.
+    static constexpr int HealthLeft = 150;
 
     void updateText() override {}
+    // Shows the port's counters, silence and failure; datagrams adds the UDP counter.
+    void updateHealth(bool datagrams);
     void setColor(BgrColor c);
     BgrColor color() const { return m_color; }
 
@@ -114,6 +125,9 @@ public:
     QComboBox *m_dataBitsBox = nullptr;
     QComboBox *m_parityBox = nullptr;
     QComboBox *m_stopBitsBox = nullptr;
+    // Seconds without a frame before the status turns yellow; one per page.
+    QSpinBox *m_serialSilenceBox = nullptr;
+    QSpinBox *m_udpSilenceBox = nullptr;
     QPlainTextEdit *m_helpText = nullptr;
     QPushButton *m_buttonRefresh = nullptr;
 
@@ -124,6 +138,8 @@ public:
 
     // The serial port names the system reports, comma-separated; replaceable for tests.
     std::function<QString()> m_portNames;
+    // The serial devices the "Port" list offers outside Windows; replaceable for tests.
+    std::function<std::vector<SerialDeviceEntry>()> m_serialDevices;
 
     // Makes new ports build their tiles here and lets removeAll tidy the sheet. Start-up calls
     // it once, before the first port is created.
@@ -136,6 +152,10 @@ public:
     void paramsUdpPortEditingDone();
     void udpSettingUpdate();
     void updatePorts() override;
+    // Outside Windows: the "Port" list offers the devices found, each with its description
+    // and serial number as tooltip; the text in the field stays as it is. On Windows the
+    // list is COM1 to COM20.
+    void fillPortBox();
     void onRefreshClicked();
     void init() {}
 

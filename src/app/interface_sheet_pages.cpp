@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSerialPortInfo>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStringList>
 
@@ -106,6 +108,16 @@ QComboBox *newCombo(QWidget *panel, const char *name, const QString &label, int 
     }
     return box;
 }
+
+QSpinBox *newSilenceBox(QWidget *panel, const char *name, int y)
+{
+    auto *box = newField<QSpinBox>(panel, name, QStringLiteral("Stille ab (s)"), y);
+    box->setRange(0, 3600);
+    box->setValue(Port::DefaultSilenceSeconds);
+    box->setToolTip(QStringLiteral("Kommen so viele Sekunden keine Daten, wird der Status gelb. "
+                                   "0 schaltet die Überwachung ab."));
+    return box;
+}
 } // namespace
 
 void InterfaceSheet::buildSerialPage()
@@ -117,9 +129,13 @@ void InterfaceSheet::buildSerialPage()
     QFrame *settings = newPanel(m_pageSerialPort, "PanelComSettings", 0);
     newLabel(settings, QStringLiteral("Serielle Schnittstelle"), LabelLeft, 12, true);
     QStringList ports;
+#ifdef Q_OS_WIN
     for (int i = 1; i <= 20; ++i)
         ports << QStringLiteral("COM%1").arg(i);
-    m_portBox = newCombo(settings, "ComboBoxPort", QStringLiteral("Port"), 48, true, ports, "COM1");
+#endif
+    m_portBox = newCombo(settings, "ComboBoxPort", QStringLiteral("Port"), 48, true, ports,
+                         ports.isEmpty() ? QString() : ports.front());
+    fillPortBox();
     const QStringList rates = {"300",   "600",    "1200",   "2400",   "4800",
                                "7200",  "9600",   "14400",  "19200",  "38400",
                                "57600", "115200", "230400", "460800", "921600"};
@@ -134,6 +150,11 @@ void InterfaceSheet::buildSerialPage()
                  QStringLiteral("Keine"));
     m_stopBitsBox = newCombo(settings, "ComboBoxStoppbit", QStringLiteral("Stoppbit"), 208, false,
                              {"1", "2"}, "1");
+    m_serialSilenceBox = newSilenceBox(settings, "SpinSilenceSeconds", 248);
+    connect(m_serialSilenceBox, &QSpinBox::editingFinished, this, [this] {
+        if (m_selected)
+            m_selected->m_port->setSilenceSeconds(m_serialSilenceBox->value());
+    });
     // Leaving a typed field or choosing an entry writes all five into the port.
     for (QComboBox *box : {m_portBox, m_baudRateBox})
         connect(box->lineEdit(), &QLineEdit::editingFinished, this,
@@ -175,6 +196,11 @@ void InterfaceSheet::buildUdpPage()
     for (QLineEdit *edit :
          {m_localIpBox->lineEdit(), m_localPortEdit, m_remoteIpBox->lineEdit(), m_remotePortEdit})
         connect(edit, &QLineEdit::editingFinished, this, &InterfaceSheet::paramsUdpPortEditingDone);
+    m_udpSilenceBox = newSilenceBox(panel, "SpinUDPSilenceSeconds", 244);
+    connect(m_udpSilenceBox, &QSpinBox::editingFinished, this, [this] {
+        if (m_selected)
+            m_selected->m_port->setSilenceSeconds(m_udpSilenceBox->value());
+    });
 }
 
 void InterfaceSheet::serialPortSettingUpdate()
@@ -192,6 +218,7 @@ void InterfaceSheet::serialPortSettingUpdate()
             m_parityBox->setCurrentIndex(static_cast<int>(i));
     if (p->m_stopBits == 0 || p->m_stopBits == 2)
         m_stopBitsBox->setCurrentIndex(p->m_stopBits / 2);
+    m_serialSilenceBox->setValue(p->m_silenceSeconds);
 }
 
 void InterfaceSheet::comboBoxEditingDone()
@@ -224,6 +251,7 @@ void InterfaceSheet::udpSettingUpdate()
     m_localPortEdit->setText(fromStd(p->m_localPort));
     m_remoteIpBox->setCurrentText(fromStd(p->m_clientIp));
     m_remotePortEdit->setText(fromStd(p->m_clientPort));
+    m_udpSilenceBox->setValue(p->m_silenceSeconds);
 }
 
 void InterfaceSheet::paramsUdpPortEditingDone()
@@ -255,6 +283,33 @@ void InterfaceSheet::updatePorts()
         }
     }
     m_helpText->setPlainText(lines.join(QLatin1Char('\n')));
+    fillPortBox();
+}
+
+void InterfaceSheet::fillPortBox()
+{
+#ifndef Q_OS_WIN
+    // There are no COM names here; the devices found are offered, a typed path stays.
+    const std::vector<SerialDeviceEntry> devices =
+        m_serialDevices ? m_serialDevices() : listSerialDevices();
+    const QString text = m_portBox->currentText();
+    const QSignalBlocker blocker(m_portBox);
+    m_portBox->clear();
+    for (const SerialDeviceEntry &d : devices) {
+        QStringList help;
+        for (const QString &part : {d.description, d.manufacturer})
+            if (!part.isEmpty() && !help.contains(part))
+                help << part;
+        if (!d.identity.serialNumber.isEmpty())
+            help << QStringLiteral("Seriennummer: ") + d.identity.serialNumber;
+        m_portBox->addItem(d.systemLocation);
+        m_portBox->setItemData(m_portBox->count() - 1,
+                               help.isEmpty() ? QStringLiteral("Keine Beschreibung")
+                                              : help.join(QLatin1Char('\n')),
+                               Qt::ToolTipRole);
+    }
+    m_portBox->setCurrentText(text);
+#endif
 }
 
 void InterfaceSheet::onRefreshClicked()

@@ -186,7 +186,7 @@ void MainWindow::arrangeControls()
     const int h = height();
     if (m_tabBar)
         m_tabBar->setGeometry(TabBarLeft, 0, std::max(0, w - TabBarLeft - TabBarRightMargin), 30);
-    m_connectStatus->move(w - StatusRightMargin, 4);
+    placeStatus();
     m_aboutButton->move(w - ToolButtonSize, 0);
     m_toolRowLine->setGeometry(0, RibbonTop - 1, w, 1);
     m_ribbon->setGeometry(0, RibbonTop, w, RibbonHeight);
@@ -419,9 +419,32 @@ void MainWindow::showConnectStatus(BgrColor brush, const QString &caption)
 {
     m_connectStatus->setBrushColor(brush);
     m_statusLabel->setText(caption);
+    placeStatus();
     // Opening the ports may block for a moment; the status must show before that.
     m_connectStatus->repaint();
     m_statusLabel->repaint();
+}
+
+void MainWindow::placeStatus()
+{
+    // A caption longer than the design width ("Keine Daten seit 12 s") widens the status to
+    // the left; the right edge stays where the design puts it, clear of the "Alive" mark.
+    const int textWidth = m_statusLabel->fontMetrics().horizontalAdvance(m_statusLabel->text());
+    const int statusWidth = std::max(StatusWidth, textWidth + 16);
+    m_connectStatus->setGeometry(width() - StatusRightMargin + StatusWidth - statusWidth, 4,
+                                 statusWidth, StatusHeight);
+    m_statusLabel->setGeometry(0, 0, statusWidth, StatusHeight);
+    m_alive->move(statusWidth - 6, 1);
+    // Above the tab bar, whose empty right end it may now cover.
+    m_connectStatus->raise();
+}
+
+void MainWindow::showLinkProblem(const QString &reason)
+{
+    m_statusLabel->setToolTip(reason);
+    m_connectStatus->setToolTip(reason);
+    if (!reason.isEmpty() && m_consoleView)
+        m_consoleView->addNotice(reason);
 }
 
 void MainWindow::setAliveVisible(bool visible)

@@ -165,6 +165,9 @@ public:
 
     // ProtocolCoreHost.
     void showConnectStatus(BgrColor brush, const QString &caption) override;
+    void showLinkProblem(const QString &reason) override;
+    // Sizes the status to its caption and places it at the top right.
+    void placeStatus();
     void setAliveVisible(bool visible) override;
     void paintAlive(BgrColor brush) override;
     void updateViewStatus() override;

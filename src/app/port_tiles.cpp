@@ -1,3 +1,4 @@
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -53,6 +54,111 @@ PortTile::PortTile(InterfaceSheet &sheet, Port &port, QWidget *parent)
     m_detailLabel->setObjectName(QStringLiteral("DetailLabel"));
     m_detailLabel->move(55, 30);
     passMouse(m_detailLabel);
+
+    QFont small = font();
+    small.setPixelSize(10);
+    const int healthWidth = InterfaceSheet::TileAreaWidth - HealthLeft - 4;
+    m_stateLabel = new QLabel(this);
+    m_stateLabel->setObjectName(QStringLiteral("StateLabel"));
+    m_stateLabel->setGeometry(HealthLeft, 3, healthWidth, 13);
+    m_healthLabel = new QLabel(this);
+    m_healthLabel->setObjectName(QStringLiteral("HealthLabel"));
+    m_healthLabel->setGeometry(HealthLeft, 16, healthWidth, 13);
+    for (QLabel *label : {m_stateLabel, m_healthLabel}) {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setFont(small);
+        label->setTextFormat(Qt::PlainText);
+        passMouse(label);
+    }
+}
+
+namespace {
+// Counts in at most four characters and a unit letter, so that the lines fit the tile; the
+// tooltip is exact.
+QString shortCount(uint64_t n)
+{
+    const char *units[] = {"", "k", "M", "G", "T"};
+    std::size_t unit = 0;
+    while (n >= 10000 && unit + 1 < std::size(units)) {
+        n /= 1000;
+        ++unit;
+    }
+    return QString::number(n) + QLatin1String(units[unit]);
+}
+
+QString shortBytes(uint64_t n)
+{
+    const QString count = shortCount(n);
+    return count.back().isDigit() ? count + QStringLiteral(" B")
+                                  : count.chopped(1) + QLatin1Char(' ') + count.back() + 'B';
+}
+} // namespace
+
+void PortTile::updateHealth(bool datagrams)
+{
+    const PortCounters &c = m_port->m_counters;
+    const auto get = [](const std::atomic<uint64_t> &v) { return PortCounters::get(v); };
+    const auto n = [&](const std::atomic<uint64_t> &v) { return shortCount(get(v)); };
+
+    // The tile shows the port's name already; the state line gives the reason alone.
+    QString failure = m_port->m_failure;
+    const QString prefix = m_port->displayName() + QStringLiteral(": ");
+    if (failure.startsWith(prefix))
+        failure.remove(0, prefix.size());
+    QString state;
+    QString color;
+    if (m_port->waitingForDevice()) {
+        state = QStringLiteral("Warte auf Gerät …");
+        color = QStringLiteral("#A06000");
+    } else if (!failure.isEmpty()) {
+        state = failure;
+        color = QStringLiteral("#C00000");
+    } else if (m_port->silentFor() > 0) {
+        state = QStringLiteral("Keine Daten seit %1 s").arg(m_port->silentFor());
+        color = QStringLiteral("#A06000");
+    }
+    QString counts =
+        QStringLiteral("Rahmen %1 · Verw. %2").arg(n(c.framesDecoded), n(c.framesRejected));
+    if (datagrams)
+        counts += QStringLiteral(" · Dgr. ") + n(c.datagrams);
+
+    // The lines start after the title, which is shorter on a UDP tile with its longer counter
+    // line.
+    const int left = std::max(HealthLeft, m_titleLabel->geometry().right() + 12);
+    const int width = InterfaceSheet::TileAreaWidth - left - 4;
+    m_stateLabel->move(left, m_stateLabel->y());
+    m_healthLabel->setGeometry(left, m_healthLabel->y(), width, m_healthLabel->height());
+    const QFontMetrics metrics(m_stateLabel->font());
+    const int lineHeight = m_healthLabel->y() - m_stateLabel->y();
+    m_stateLabel->setStyleSheet(color.isEmpty() ? QString() : QStringLiteral("color: ") + color);
+    m_stateLabel->setWordWrap(false);
+    m_stateLabel->resize(width, lineHeight);
+    m_healthLabel->show();
+    if (state.isEmpty()) {
+        state = QStringLiteral("Empf. %1 · Ges. %2")
+                    .arg(shortBytes(get(c.bytesReceived)), n(c.framesSent));
+    } else if (metrics.horizontalAdvance(state) > width && !m_port->m_connected) {
+        // A long reason takes both lines while no counting goes on; the counts stay in the
+        // tooltip.
+        m_stateLabel->setWordWrap(true);
+        m_stateLabel->resize(width, 2 * lineHeight);
+        m_healthLabel->hide();
+    }
+    if (!m_stateLabel->wordWrap())
+        state = metrics.elidedText(state, Qt::ElideRight, width);
+    m_stateLabel->setText(state);
+    m_healthLabel->setText(metrics.elidedText(counts, Qt::ElideRight, width));
+
+    const auto exact = [&](const std::atomic<uint64_t> &v) { return QString::number(get(v)); };
+    QString tip = QStringLiteral("Empfangen: %1 Byte\nRahmen erkannt: %2\nRahmen verworfen: %3\n"
+                                 "Gesendet: %4")
+                      .arg(exact(c.bytesReceived), exact(c.framesDecoded), exact(c.framesRejected),
+                           exact(c.framesSent));
+    if (datagrams)
+        tip += QStringLiteral("\nDatagramme: ") + exact(c.datagrams);
+    if (!m_port->m_failure.isEmpty())
+        tip = m_port->m_failure + QLatin1Char('\n') + tip;
+    setToolTip(tip);
 }
 
 PortTile::~PortTile()
@@ -106,6 +212,7 @@ void SerialPortTile::updateText()
     m_detailLabel->setText(fromStd(p.m_portName) + QStringLiteral(" | ") +
                            QString::number(p.m_baudrate) + QStringLiteral(" |"));
     m_detailLabel->adjustSize();
+    updateHealth(false);
 }
 
 UdpPortTile::UdpPortTile(InterfaceSheet &sheet, UdpPort &port, QWidget *parent)
@@ -124,4 +231,5 @@ void UdpPortTile::updateText()
                            QStringLiteral(" | ") + fromStd(p.m_clientIp) + QStringLiteral(" /") +
                            fromStd(p.m_clientPort) + QStringLiteral(" |"));
     m_detailLabel->adjustSize();
+    updateHealth(true);
 }

@@ -65,7 +65,7 @@ void ProtocolCore::unlockDecoder()
     m_decodeMutex.unlock();
 }
 
-void ProtocolCore::decode(std::string_view command, bool &forwarded)
+bool ProtocolCore::decode(std::string_view command, bool &forwarded)
 {
     if (traceOn())
         PTRACE << "Decoder:Instruction="
@@ -73,7 +73,7 @@ void ProtocolCore::decode(std::string_view command, bool &forwarded)
     forwarded = false;
     const std::size_t len = command.size();
     if (len == 0 || command.front() != '#' || command.back() != ';')
-        return;
+        return false;
 
     // The type letter sits at position 3, 4 or 5 (1-based) inside the frame.
     std::size_t d = 0;
@@ -84,12 +84,12 @@ void ProtocolCore::decode(std::string_view command, bool &forwarded)
         }
     }
     if (d == 0)
-        return;
+        return false;
 
     bool ok = false;
     const int32_t n = stringToIntCheck(command.substr(1, d), ok);
     if (!ok)
-        return;
+        return false;
     if (traceOn())
         PTRACE << "Kanal=" << n;
     forwarded = true;
@@ -103,7 +103,7 @@ void ProtocolCore::decode(std::string_view command, bool &forwarded)
             m_console->consoleAdd(command.substr(d + 1, len - d - 2));
         else
             forwarded = false;
-        return;
+        return true;
     }
 
     Channel &channel = m_channel[n];
@@ -111,7 +111,7 @@ void ProtocolCore::decode(std::string_view command, bool &forwarded)
         const double x = stringToFloatCheck(value, ok);
         if (!ok) {
             forwarded = false;
-            return;
+            return false;
         }
         channel.value = x;
         if (traceOn())
@@ -131,6 +131,7 @@ void ProtocolCore::decode(std::string_view command, bool &forwarded)
             forwarded = true;
         }
     }
+    return true;
 }
 
 void ProtocolCore::send(std::string_view command)
@@ -153,6 +154,7 @@ void ProtocolCore::connectPorts()
         m_host->showConnectStatus(ColorYellow, QStringLiteral("Verbinden..."));
     }
     m_connected = m_ports ? m_ports->connectAll() : true;
+    m_silenceText.clear();
     if (m_host)
         m_host->updateViewStatus();
     if (m_connected) {
@@ -161,6 +163,7 @@ void ProtocolCore::connectPorts()
         startStreams();
         if (m_host) {
             m_host->showConnectStatus(ColorGreen, QStringLiteral("Verbunden"));
+            m_host->showLinkProblem(QString());
             m_host->setAliveVisible(true);
         }
         // The checks of the connection run from this timer; Connect returns at once.
@@ -171,6 +174,8 @@ void ProtocolCore::connectPorts()
         if (m_host) {
             m_host->showConnectStatus(ColorGrey, QStringLiteral("Getrennt"));
             m_host->setAliveVisible(false);
+            if (m_ports)
+                m_host->showLinkProblem(m_ports->failureText());
         }
     }
 }
@@ -183,8 +188,21 @@ void ProtocolCore::pollTick()
     }
     if (m_host)
         m_host->pollStep();
-    if (m_ports && m_ports->anyConnectionLost())
+    if (m_ports) {
+        // A serial line that is lost waits for its device; it says so here, at once.
+        const QStringList news = m_ports->takeLinkNews();
+        if (!news.isEmpty()) {
+            for (const QString &line : news)
+                if (m_host)
+                    m_host->showLinkProblem(line);
+            showHealth();
+        }
+    }
+    if (m_ports && m_ports->anyConnectionLost()) {
         disconnectPorts();
+        if (m_host)
+            m_host->showLinkProblem(m_ports->failureText());
+    }
 }
 
 void ProtocolCore::disconnectPorts()
@@ -232,6 +250,21 @@ void ProtocolCore::refreshTick()
     m_aliveBlink = !m_aliveBlink;
     if (m_host)
         m_host->paintAlive(m_aliveBlink ? ColorWhite : ColorBlack);
+    showHealth();
+}
+
+void ProtocolCore::showHealth()
+{
+    if (!m_connected || !m_ports)
+        return;
+    const QString health = m_ports->refreshHealth();
+    if (health != m_silenceText && m_host) {
+        if (health.isEmpty())
+            m_host->showConnectStatus(ColorGreen, QStringLiteral("Verbunden"));
+        else
+            m_host->showConnectStatus(ColorYellow, health);
+    }
+    m_silenceText = health;
 }
 
 void ProtocolCore::addTrigger(int channel, InstrumentCore *e)

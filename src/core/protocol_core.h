@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <atomic>
@@ -24,6 +25,13 @@ public:
     virtual void startAll() = 0;
     virtual bool anyConnectionLost() = 0;
     virtual void sendAll(std::string_view text) = 0;
+    // Why the last connectAll failed or a line was lost, in German; empty if no reason is known.
+    virtual QString failureText() const { return {}; }
+    // Called by every refresh pass while connected; the status text while a port waits for its
+    // device or is silent, else an empty text.
+    virtual QString refreshHealth() { return {}; }
+    // Called by every poll while connected: lines on lost and returning lines since the last call.
+    virtual QStringList takeLinkNews() { return {}; }
 };
 
 // The console view's side of channel 0. consoleAdd runs on the decoding thread.
@@ -51,6 +59,9 @@ public:
     virtual void endCompileState() = 0;
     // Every 10 ms while connected: flush the terminal view if it is active.
     virtual void pollStep() = 0;
+    // Why connecting failed or the line was lost (an empty text after a good connect): shown
+    // without a modal box.
+    virtual void showLinkProblem(const QString &) {}
 };
 
 // The protocol core: the channel table, the decoder, connecting, sending and the refresh pass.
@@ -82,8 +93,8 @@ public:
     PortListInterface *ports() const { return m_ports; }
 
     void initChannels();
-    // Decodes one frame; the caller holds the decode lock.
-    void decode(std::string_view command, bool &forwarded);
+    // Decodes one frame; the caller holds the decode lock. False if the frame is malformed.
+    bool decode(std::string_view command, bool &forwarded);
     void lockDecoder(const void *owner);
     void unlockDecoder();
     const void *decodeLockOwner() const { return m_decodeOwner.load(std::memory_order_relaxed); }
@@ -112,10 +123,14 @@ signals:
 
 private:
     void pollTick();
+    // Yellow status while a port waits for its device or is silent, green again after.
+    void showHealth();
 
     PortListInterface *m_ports = nullptr;
     ProtocolCoreHost *m_host = nullptr;
     ConsoleSink *m_console = nullptr;
+    // The status text shown while a port waits or is silent; empty while all is well.
+    QString m_silenceText;
     QTimer m_pollTimer;
     std::mutex m_decodeMutex;
     std::atomic<const void *> m_decodeOwner{nullptr};

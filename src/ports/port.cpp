@@ -18,6 +18,12 @@ PortContext &portContext()
     return context;
 }
 
+QString &lastFailureText()
+{
+    static QString text;
+    return text;
+}
+
 } // namespace
 
 std::function<std::unique_ptr<PortTileInterface>(Port &)> Port::boxFactory;
@@ -62,11 +68,84 @@ const std::vector<Port *> &Port::ports()
     return allPorts();
 }
 
+void Port::beginConnect()
+{
+    m_counters.reset();
+    m_failure.clear();
+    m_lastFrameTime = std::chrono::steady_clock::now();
+    m_lastFrameCount = 0;
+    m_silentFor = 0;
+}
+
+void Port::noteFailure(const QString &reason)
+{
+    const QString name = displayName();
+    m_failure = name.isEmpty() ? reason : name + QStringLiteral(": ") + reason;
+    lastFailureText() = m_failure;
+    PTRACE << m_failure;
+    updateBoxText();
+}
+
+void Port::checkSilence(std::chrono::steady_clock::time_point now)
+{
+    const uint64_t frames = PortCounters::get(m_counters.framesDecoded);
+    if (frames != m_lastFrameCount) {
+        m_lastFrameCount = frames;
+        m_lastFrameTime = now;
+    }
+    const auto quietMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - m_lastFrameTime).count();
+    m_silentFor = m_silenceSeconds > 0 && quietMs > int64_t(m_silenceSeconds) * 1000
+                      ? int(quietMs / 1000)
+                      : 0;
+    updateBoxText();
+}
+
+QString Port::lastFailure()
+{
+    return lastFailureText();
+}
+
+QStringList Port::takeAllLinkNews()
+{
+    QStringList news;
+    for (Port *p : allPorts())
+        if (p->m_connected)
+            news += p->takeLinkNews();
+    return news;
+}
+
+QString Port::refreshHealth()
+{
+    const auto now = std::chrono::steady_clock::now();
+    int longest = 0;
+    bool waiting = false;
+    for (Port *p : allPorts()) {
+        if (!p->m_connected)
+            continue;
+        p->checkSilence(now);
+        longest = std::max(longest, p->silentFor());
+        waiting = waiting || p->waitingForDevice();
+    }
+    // A missing device says more than the silence it causes.
+    if (waiting)
+        return QStringLiteral("Warte auf Gerät …");
+    if (longest == 0)
+        return {};
+    return QStringLiteral("Keine Daten seit %1 s").arg(longest);
+}
+
 bool Port::connectAll()
 {
     bool result = true;
     PTRACE << "TQXPort.ConnectAll";
     PTRACE << "Ports:" << allPorts().size();
+    lastFailureText().clear();
+    if (allPorts().empty()) {
+        // Nothing to open is no connection: say so instead of reporting "Verbunden".
+        lastFailureText() = QStringLiteral("Keine Schnittstelle eingerichtet");
+        return false;
+    }
     // A copy: a port's Connect must not be able to invalidate the iteration.
     const std::vector<Port *> ports = allPorts();
     for (Port *p : ports) {
@@ -223,13 +302,22 @@ void PortThread::run()
     m_cv.notify_all();
 }
 
+bool PortThread::pauseUnlessStopped(std::chrono::milliseconds duration)
+{
+    std::unique_lock lock(m_mutex);
+    return !m_cv.wait_for(lock, duration, [this] { return terminating(); });
+}
+
 void PortThread::deliver(std::string_view frame)
 {
     bool forwarded = false;
+    bool wellFormed = true;
     if (ProtocolCore *t = m_context.core) {
         DecodeGuard guard(*t, this);
-        t->decode(frame, forwarded);
+        wellFormed = t->decode(frame, forwarded);
     }
+    PortCounters &c = counters();
+    PortCounters::add(wellFormed ? c.framesDecoded : c.framesRejected, 1);
     if (m_context.echo && feeds()) {
         m_quoted.assign(1, '\'');
         m_quoted.append(frame);

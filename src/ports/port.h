@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,6 +41,33 @@ public:
     virtual void updateText() = 0;
 };
 
+// What a port's receive thread counts while connected. One writer, the receive thread (reset
+// happens on the GUI thread before the thread starts); any thread may read. The writer adds with
+// a plain load and store, so counting costs no locked instruction on the decoding path.
+struct PortCounters
+{
+    std::atomic<uint64_t> bytesReceived{0};
+    std::atomic<uint64_t> framesDecoded{0};
+    std::atomic<uint64_t> framesRejected{0};
+    std::atomic<uint64_t> framesSent{0};
+    std::atomic<uint64_t> datagrams{0};
+
+    static void add(std::atomic<uint64_t> &c, uint64_t n)
+    {
+        c.store(c.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+    }
+    static uint64_t get(const std::atomic<uint64_t> &c)
+    {
+        return c.load(std::memory_order_relaxed);
+    }
+    void reset()
+    {
+        for (std::atomic<uint64_t> *c :
+             {&bytesReceived, &framesDecoded, &framesRejected, &framesSent, &datagrams})
+            c->store(0, std::memory_order_relaxed);
+    }
+};
+
 // The common base of the serial and the UDP port, and the port list with its class operations.
 //
 // Threads: every operation here, the port list and the settings belong to the GUI thread. Only
@@ -64,6 +95,30 @@ public:
     virtual bool connectionLost() { return false; }
     virtual void send(std::string_view) {}
 
+    // The port as the user knows it, for reasons and the tile: the device name or the address.
+    virtual QString displayName() const { return {}; }
+    // While connected: the line was lost and the port waits for its device to come back.
+    virtual bool waitingForDevice() const { return false; }
+    // While connected, every poll: what happened to the line since the last call (lost, back),
+    // as lines for the console and the status tooltip.
+    virtual QStringList takeLinkNews() { return {}; }
+
+    // Link health, GUI thread only except for the counters.
+    PortCounters m_counters;
+    // Why the last connect failed or the line was lost, in German with the port's name; empty
+    // while all is well. Cleared at every connect.
+    QString m_failure;
+    // Seconds without a decoded frame before the port counts as silent; 0 switches it off.
+    int32_t m_silenceSeconds = DefaultSilenceSeconds;
+    static constexpr int32_t DefaultSilenceSeconds = 3;
+    int32_t getSilenceSeconds() const { return m_silenceSeconds; }
+    void setSilenceSeconds(int32_t v) { m_silenceSeconds = v < 0 ? 0 : v; }
+    // Whole seconds since the last decoded frame (or since connecting) while that exceeds the
+    // threshold; 0 otherwise. Updated by checkSilence.
+    int silentFor() const { return m_silentFor; }
+    // The refresh pass: notes whether frames came since the last pass and updates the tile.
+    void checkSilence(std::chrono::steady_clock::time_point now);
+
     // Hooks the GUI installs at start-up. boxFactory builds a port's tile (without it, as in
     // tests, a port has no tile). beforeRemoveAll hides the settings notebook and clears the
     // marked tile; afterRemoveAll re-stacks the tiles.
@@ -84,6 +139,14 @@ public:
     static void startAll();
     static bool anyConnectionLost();
     static void sendAll(std::string_view text);
+    // The reason of the last failed connectAll or lost line (empty if none).
+    static QString lastFailure();
+    // takeLinkNews of every port, in list order.
+    static QStringList takeAllLinkNews();
+    // Every refresh pass while connected: silence and tiles of all ports. Returns the German
+    // status text while a port waits for its device ("Warte auf Gerät …") or is silent
+    // ("Keine Daten seit 12 s"), else an empty text.
+    static QString refreshHealth();
     // n = 1 makes the first port feed the terminal view, n = 0 none.
     static void setTerminalPort(int n);
     static void removeAll();
@@ -92,11 +155,20 @@ protected:
     // Called by each kind's constructor once its settings are in place, so that the tile can
     // show them.
     void createBox();
+    // The kinds call these around opening: counters and reason reset, silence clock started.
+    void beginConnect();
+    // Records a failed open or a lost line with the thread's reason.
+    void noteFailure(const QString &reason);
     void updateBoxText()
     {
         if (m_box)
             m_box->updateText();
     }
+
+private:
+    std::chrono::steady_clock::time_point m_lastFrameTime{};
+    uint64_t m_lastFrameCount = 0;
+    int m_silentFor = 0;
 };
 
 // The port list as the protocol core and the main window see it: ProtocolCore::setPorts takes it,
@@ -109,6 +181,9 @@ public:
     void startAll() override { Port::startAll(); }
     bool anyConnectionLost() override { return Port::anyConnectionLost(); }
     void sendAll(std::string_view text) override { Port::sendAll(text); }
+    QString failureText() const override { return Port::lastFailure(); }
+    QString refreshHealth() override { return Port::refreshHealth(); }
+    QStringList takeLinkNews() override { return Port::takeAllLinkNews(); }
     void setTerminalPort(int n) { Port::setTerminalPort(n); }
     void removeAll() { Port::removeAll(); }
 };
@@ -139,6 +214,13 @@ public:
     Port &m_port;
 
     bool openLine();
+    // Why the line failed to open or was lost, in German. Written by the thread, read by the GUI
+    // thread after the thread reported the failure; a copy, as a later loss may rewrite it.
+    QString failure() const
+    {
+        std::lock_guard lock(m_failureMutex);
+        return m_failure;
+    }
     void releaseThread();
     void stop();
     void post(OutgoingText item);
@@ -165,8 +247,16 @@ protected:
         if (m_context.echo && feeds())
             m_context.echo->addChar(c);
     }
-    // Decodes one frame under the decode lock and echoes it as a command.
+    // Decodes one frame under the decode lock, counts it and echoes it as a command.
     void deliver(std::string_view frame);
+    PortCounters &counters() { return m_port.m_counters; }
+    void setFailure(const QString &reason)
+    {
+        std::lock_guard lock(m_failureMutex);
+        m_failure = reason;
+    }
+    // Waits the given time unless a stop comes first; false if the thread is to end.
+    bool pauseUnlessStopped(std::chrono::milliseconds duration);
 
 private:
     enum class Phase { Idle, Opening, Open, Failed, Receiving };
@@ -180,4 +270,6 @@ private:
     bool m_finished = false;              // guarded by mutex_; run() has done its work
     std::vector<OutgoingText> m_outgoing; // guarded by mutex_
     std::string m_quoted;                 // receive thread only
+    mutable std::mutex m_failureMutex;
+    QString m_failure; // guarded by m_failureMutex; see failure()
 };

@@ -12,6 +12,8 @@ void registerPortSections(SectionRegistry &sets)
     com.addInteger<SerialPort>("databit", &SerialPort::getDataBits, &SerialPort::setDataBits);
     com.addString<SerialPort>("parity", &SerialPort::getParity, &SerialPort::setParity);
     com.addInteger<SerialPort>("stopbit", &SerialPort::getStopBits, &SerialPort::setStopBits);
+    com.addInteger<SerialPort>("silenceSeconds", &Port::getSilenceSeconds,
+                               &Port::setSilenceSeconds);
     SerialPort::fileSection = &com;
 
     SectionDefinition &udp = sets.createSet("QXUDPPORT", [] { return UdpPort::factory(); });
@@ -19,6 +21,7 @@ void registerPortSections(SectionRegistry &sets)
     udp.addString<UdpPort>("port", &UdpPort::getLocalPort, &UdpPort::setLocalPort);
     udp.addString<UdpPort>("clientIp", &UdpPort::getClientIp, &UdpPort::setClientIp);
     udp.addString<UdpPort>("clientPort", &UdpPort::getClientPort, &UdpPort::setClientPort);
+    udp.addInteger<UdpPort>("silenceSeconds", &Port::getSilenceSeconds, &Port::setSilenceSeconds);
     UdpPort::fileSection = &udp;
 }
 

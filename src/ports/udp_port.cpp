@@ -46,6 +46,37 @@ bool resolve(const std::string &ip, const std::string &port, QHostAddress &addre
     return true;
 }
 
+// Why an address and port text could not be turned into a socket address, in German.
+QString resolveFailure(const std::string &ip, const std::string &port)
+{
+    bool ok = false;
+    const uint n = QString::fromStdString(port).toUInt(&ok, 10);
+    if (!ok || n > 65535)
+        return QStringLiteral("Ungültige Portnummer \u201E%1\u201C")
+            .arg(QString::fromStdString(port));
+    return QStringLiteral("Name nicht auflösbar: \u201E%1\u201C").arg(QString::fromStdString(ip));
+}
+
+QString socketErrorText(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::AddressInUseError:
+        return QStringLiteral("Adresse bereits belegt");
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return QStringLiteral("Adresse auf diesem Rechner nicht vorhanden");
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("Zugriff verweigert");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("Name nicht auflösbar");
+    case QAbstractSocket::SocketResourceError:
+        return QStringLiteral("Keine Systemmittel frei");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("Netzwerkfehler");
+    default:
+        return QStringLiteral("Unbekannter Fehler");
+    }
+}
+
 } // namespace
 
 UdpThread::UdpThread(UdpPort &port, const UdpSettings &settings, const PortContext &context)
@@ -68,11 +99,17 @@ bool UdpThread::openIo()
     quint16 localPort = 0;
     QString error;
     // No address sharing: a second socket on the same address and port must fail.
-    if (!resolve(m_settings.localIp, m_settings.localPort, local, localPort, error) ||
-        !m_socket->bind(local, localPort, QAbstractSocket::DontShareAddress)) {
-        if (error.isEmpty())
-            error = m_socket->errorString();
+    if (!resolve(m_settings.localIp, m_settings.localPort, local, localPort, error)) {
         PTRACE << "UDP:Bind fehlgeschlagen;" << error;
+        setFailure(resolveFailure(m_settings.localIp, m_settings.localPort));
+        return false;
+    }
+    if (!m_socket->bind(local, localPort, QAbstractSocket::DontShareAddress)) {
+        PTRACE << "UDP:Bind fehlgeschlagen;" << m_socket->errorString();
+        QString reason = socketErrorText(m_socket->error());
+        if (reason == QStringLiteral("Unbekannter Fehler"))
+            reason += QStringLiteral(" (") + m_socket->errorString() + QStringLiteral(")");
+        setFailure(reason);
         return false;
     }
     m_boundPort = m_socket->localPort();
@@ -93,6 +130,8 @@ bool UdpThread::openIo()
 
     if (!resolve(m_settings.clientIp, m_settings.clientPort, m_remote, m_remotePort, error)) {
         PTRACE << "UDP:Connect fehlgeschlagen;" << error;
+        setFailure(QStringLiteral("Gegenstelle: ") +
+                   resolveFailure(m_settings.clientIp, m_settings.clientPort));
         return false;
     }
     m_remoteIpText = m_settings.clientIp;
@@ -125,7 +164,8 @@ void UdpThread::sendDatagram(const OutgoingText &o)
             PTRACE << "UDP.Connect:Fehler beim Senden; " << error;
         }
     }
-    m_socket->writeDatagram(o.text.data(), qint64(o.text.size()), m_remote, m_remotePort);
+    if (m_socket->writeDatagram(o.text.data(), qint64(o.text.size()), m_remote, m_remotePort) >= 0)
+        PortCounters::add(counters().framesSent, 1);
     PTRACE << "TUDPThread.Send";
 }
 
@@ -164,8 +204,15 @@ int UdpThread::receiveBatch(int timeoutMs)
             return 0;
     }
     const int n = ::recvmmsg(fd, m_messages.data(), BatchSize, MSG_DONTWAIT, nullptr);
-    for (int k = 0; k < n; ++k)
+    uint64_t bytes = 0;
+    for (int k = 0; k < n; ++k) {
+        bytes += m_messages[k].msg_len;
         scan(m_buffer.data() + std::size_t(k) * MaxDatagramBytes, qint64(m_messages[k].msg_len));
+    }
+    if (n > 0) {
+        PortCounters::add(counters().datagrams, uint64_t(n));
+        PortCounters::add(counters().bytesReceived, bytes);
+    }
     return n;
 }
 #else
@@ -177,6 +224,8 @@ int UdpThread::receiveBatch(int timeoutMs)
     const qint64 n = m_socket->readDatagram(m_buffer.data(), MaxDatagramBytes);
     if (n < 0)
         return 0;
+    PortCounters::add(counters().datagrams, 1);
+    PortCounters::add(counters().bytesReceived, uint64_t(n));
     scan(m_buffer.data(), n);
     return 1;
 }
@@ -222,8 +271,12 @@ void UdpPort::connect()
         return;
     }
     disconnect();
+    beginConnect();
     m_thread = std::make_unique<UdpThread>(*this, settings(), context());
     m_connected = m_thread->openLine();
+    if (!m_connected)
+        noteFailure(m_thread->failure());
+    updateBoxText();
 }
 
 void UdpPort::disconnect()
@@ -233,6 +286,13 @@ void UdpPort::disconnect()
     m_connected = false;
     m_thread->stop();
     m_thread.reset();
+    updateBoxText();
+}
+
+QString UdpPort::displayName() const
+{
+    return QStringLiteral("UDP %1/%2")
+        .arg(QString::fromStdString(m_localIp), QString::fromStdString(m_localPort));
 }
 
 void UdpPort::startReceiving()

@@ -103,6 +103,7 @@ public:
     void disconnect() override;
     void startReceiving() override;
     void send(std::string_view text) override;
+    QString displayName() const override;
 
     const std::string &getLocalIp() const { return m_localIp; }
     void setLocalIp(std::string_view s);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "../ports/port_test_support.h"
+#include "app/console_sheet.h"
 #include "app/interface_sheet.h"
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -398,6 +400,113 @@ TEST_F(InterfaceSheetTest, UpdatePortsListsTheSystemsNames)
     EXPECT_EQ(shown.last(), QStringLiteral("tty99"));
 }
 
+// The two small lines on a tile start at the same left edge and are never cut: the state line
+// is coloured, the counters keep the normal text colour; a long reason while not connected
+// takes both lines; large counts are shortened (beyond ten million the UDP line may end in an
+// ellipsis), the tooltip keeps them exact.
+TEST_F(InterfaceSheetTest, TileHealthLinesAreReadable)
+{
+    struct Case
+    {
+        const char *name;
+        bool udp;
+        bool connected;
+        const char *failure;
+        uint64_t count;
+        const char *state;
+        bool wraps;
+        bool mayElide = false;
+    };
+    const Case cases[] = {
+        {"counting", false, true, "", 779, "Empf. 779 B · Ges. 779", false},
+        {"an hour at 20 Hz", true, true, "", 72000, "Empf. 72 kB · Ges. 72k", false},
+        {"large counts", true, true, "", 123456789, "Empf. 123 MB · Ges. 123M", false, true},
+        {"short reason", false, false, "Gerät nicht gefunden", 0, "Gerät nicht gefunden", false},
+        {"long reason", false, false, "Verbindung verloren: Gerät nicht mehr verfügbar", 5,
+         "Verbindung verloren: Gerät nicht mehr verfügbar", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Port *port = c.udp ? static_cast<Port *>(UdpPort::factory())
+                           : static_cast<Port *>(SerialPort::factory());
+        PortTile *t = m_sheet->tiles().back();
+        for (std::atomic<uint64_t> *counter :
+             {&port->m_counters.bytesReceived, &port->m_counters.framesDecoded,
+              &port->m_counters.framesRejected, &port->m_counters.framesSent,
+              &port->m_counters.datagrams})
+            counter->store(c.count);
+        port->m_connected = c.connected;
+        const QString failure = QString::fromUtf8(c.failure);
+        port->m_failure = failure.isEmpty() ? QString() : port->displayName() + ": " + failure;
+        t->updateText();
+
+        QLabel *state = t->m_stateLabel;
+        QLabel *counts = t->m_healthLabel;
+        EXPECT_EQ(state->text(), QString::fromUtf8(c.state));
+        EXPECT_EQ(state->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        EXPECT_EQ(counts->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        EXPECT_EQ(state->x(), counts->x());
+        EXPECT_LE(state->geometry().right(), t->width() - 1);
+        EXPECT_EQ(state->styleSheet().contains(QStringLiteral("color")), !failure.isEmpty());
+        EXPECT_EQ(counts->styleSheet(), QString());
+        EXPECT_EQ(state->wordWrap(), c.wraps);
+        EXPECT_EQ(counts->isHidden(), c.wraps);
+        const QFontMetrics metrics(state->font());
+        if (c.wraps) {
+            EXPECT_LE(metrics
+                          .boundingRect(QRect(0, 0, state->width(), 1000), Qt::TextWordWrap,
+                                        state->text())
+                          .height(),
+                      state->height());
+        } else {
+            EXPECT_LE(metrics.horizontalAdvance(state->text()), state->width());
+            EXPECT_LE(metrics.horizontalAdvance(counts->text()), counts->width());
+            if (!c.mayElide) {
+                EXPECT_FALSE(counts->text().contains(QChar(0x2026))) << string(counts->text());
+            }
+        }
+        EXPECT_TRUE(
+            t->toolTip().contains(QStringLiteral("Rahmen erkannt: ") + QString::number(c.count)));
+        port->m_connected = false;
+    }
+}
+
+#ifndef Q_OS_WIN
+// The "Port" list offers the devices found, with description and serial number as help, and is
+// read again with the list of available ports; a typed path stays in the field and in the port.
+TEST_F(InterfaceSheetTest, PortListOffersTheDevicesFound)
+{
+    std::vector<SerialDeviceEntry> devices = {
+        {"ttyUSB0", "/dev/ttyUSB0", {"A1B2", true, 0x0403, 0x6001}, "FT232R USB UART", "FTDI"},
+        {"ttyS0", "/dev/ttyS0", {}, "", ""},
+    };
+    m_sheet->m_serialDevices = [&] { return devices; };
+    m_sheet->m_portNames = [] { return QStringLiteral("ttyUSB0,ttyS0"); };
+    SerialPort &port = selectedSerialPort();
+    m_sheet->m_portBox->setCurrentText(QStringLiteral("/tmp/my-link"));
+    emit m_sheet->m_portBox->lineEdit()->editingFinished();
+    m_sheet->updatePorts();
+
+    QComboBox *box = m_sheet->m_portBox;
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(box->itemData(0, Qt::ToolTipRole).toString(),
+              QStringLiteral("FT232R USB UART\nFTDI\nSeriennummer: A1B2"));
+    EXPECT_EQ(box->itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("Keine Beschreibung"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("/tmp/my-link"));
+    EXPECT_EQ(port.m_portName, "/tmp/my-link");
+
+    // A device plugged in later shows after "Aktualisieren"; choosing it writes it.
+    devices.push_back({"ttyACM0", "/dev/ttyACM0", {}, "Arduino Uno", "Arduino"});
+    m_sheet->m_buttonRefresh->click();
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->currentText(), QStringLiteral("/tmp/my-link"));
+    box->setCurrentIndex(2);
+    emit box->activated(2);
+    EXPECT_EQ(port.m_portName, "/dev/ttyACM0");
+}
+#endif
+
 TEST_F(InterfaceSheetTest, ControlsCarryTheirNames)
 {
     for (const char *name :
@@ -406,8 +515,20 @@ TEST_F(InterfaceSheetTest, ControlsCarryTheirNames)
           "ComboBoxStoppbit", "Memo1", "ButtonRefresh", "ComboBoxUDPLocalIP", "EditUDPLocalPort",
           "ComboBoxUDPClientIP", "EditUDPClientPort"})
         EXPECT_NE(m_sheet->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+#ifdef Q_OS_WIN
     EXPECT_EQ(m_sheet->m_portBox->count(), 20);
     EXPECT_EQ(m_sheet->m_portBox->currentText(), QStringLiteral("COM1"));
+#else
+    // No COM names where none exist: the devices the system lists.
+    QStringList found;
+    for (const SerialDeviceEntry &d : listSerialDevices())
+        found << d.systemLocation;
+    QStringList offered;
+    for (int i = 0; i < m_sheet->m_portBox->count(); ++i)
+        offered << m_sheet->m_portBox->itemText(i);
+    EXPECT_EQ(offered, found);
+#endif
+    EXPECT_TRUE(m_sheet->m_portBox->isEditable());
     EXPECT_TRUE(m_sheet->m_baudRateBox->isEditable());
     EXPECT_EQ(m_sheet->m_baudRateBox->count(), 15);
     EXPECT_EQ(m_sheet->m_baudRateBox->currentText(), QStringLiteral("115200"));
@@ -534,11 +655,92 @@ TEST_F(InterfaceStartUpTest, SerialLineEndToEnd)
     EXPECT_TRUE(waitFor([&] {
         return m_form->m_terminalSheet->m_rawView->toPlainText() == QStringLiteral("xx#5F30;");
     }));
+    // The refresh pass brings the counters onto the tile.
+    device.write("#5Fx;");
+    EXPECT_TRUE(waitFor(
+        [&] { return PortCounters::get(Port::ports()[0]->m_counters.framesRejected) == 1; }));
+    m_form->m_protocolCore->refreshTick();
+    EXPECT_EQ(tile->m_stateLabel->text(), QStringLiteral("Empf. 13 B · Ges. 0"));
+    EXPECT_EQ(tile->m_healthLabel->text(), QStringLiteral("Rahmen 1 · Verw. 1"));
 
-    // The device goes away: the connection ends by itself.
+    // The device goes away: the connection stays and waits for it, yellow, and says why;
+    // "Trennen" ends the wait.
     device.closeMaster();
-    EXPECT_TRUE(waitFor([&] { return !m_form->m_protocolCore->m_connected; }));
+    EXPECT_TRUE(waitFor(
+        [&] { return m_form->m_statusLabel->text() == QStringLiteral("Warte auf Gerät …"); }));
+    EXPECT_TRUE(m_form->m_protocolCore->m_connected);
+    EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0x00FFFFu);
+    const QString lost =
+        QString::fromStdString(device.path()) + QStringLiteral(": Verbindung verloren: ");
+    EXPECT_TRUE(m_form->m_statusLabel->toolTip().startsWith(lost))
+        << m_form->m_statusLabel->toolTip().toStdString();
+    EXPECT_TRUE(tile->toolTip().startsWith(lost));
+    EXPECT_EQ(tile->m_stateLabel->text(), QStringLiteral("Warte auf Gerät …"));
+    EXPECT_TRUE(m_form->m_consoleSheet->m_textView->toPlainText().contains(lost));
+    m_form->m_disconnectButton->click();
+    EXPECT_FALSE(m_form->m_protocolCore->m_connected);
     EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(static_cast<SerialPort *>(Port::ports()[0])->m_thread, nullptr);
+}
+
+// A port that cannot be opened: the reason shows in the status tooltip, on its tile and in the
+// console, which need not be active; the next good connect takes it away.
+TEST_F(InterfaceStartUpTest, FailedConnectSaysWhy)
+{
+    auto *port = static_cast<SerialPort *>(Port::ports()[0]);
+    port->setPortName("/dev/pultaro-does-not-exist");
+    m_form->m_tabBar->setActive(4);
+    PortTile *tile = m_sheet->tiles().at(0);
+    m_form->m_connectButton->click();
+    ASSERT_FALSE(m_form->m_protocolCore->m_connected);
+    const QString reason = QStringLiteral("/dev/pultaro-does-not-exist: Gerät nicht gefunden");
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(m_form->m_statusLabel->toolTip(), reason);
+    EXPECT_EQ(tile->m_stateLabel->text(), QStringLiteral("Gerät nicht gefunden"));
+    EXPECT_TRUE(tile->toolTip().startsWith(reason));
+    EXPECT_EQ(m_form->m_consoleSheet->m_textView->toPlainText(), reason + QLatin1Char('\n'));
+
+    Pty device;
+    port->setPortName(device.path());
+    m_form->m_connectButton->click();
+    ASSERT_TRUE(m_form->m_protocolCore->m_connected);
+    EXPECT_EQ(m_form->m_statusLabel->toolTip(), QString());
+    EXPECT_FALSE(tile->toolTip().contains(QStringLiteral("nicht gefunden")));
+    m_form->m_disconnectButton->click();
+
+    // No port at all: nothing is "Verbunden".
+    Port::removeAll();
+    m_form->m_connectButton->click();
+    EXPECT_FALSE(m_form->m_protocolCore->m_connected);
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(m_form->m_statusLabel->toolTip(), QStringLiteral("Keine Schnittstelle eingerichtet"));
+}
+
+// The silence threshold is edited per port on its settings page.
+TEST_F(InterfaceStartUpTest, SilenceThresholdIsEditedPerPort)
+{
+    m_form->m_addUdpPortButton->click();
+    m_form->m_tabBar->setActive(4);
+    const std::vector<PortTile *> tiles = m_sheet->tiles();
+    ASSERT_EQ(tiles.size(), 2u);
+    struct Step
+    {
+        PortTile *tile;
+        QSpinBox *box;
+        int value;
+    };
+    for (const Step &s : {Step{tiles[0], m_sheet->m_serialSilenceBox, 7},
+                          Step{tiles[1], m_sheet->m_udpSilenceBox, 0}}) {
+        m_sheet->select(*s.tile);
+        EXPECT_EQ(s.box->value(), 3);
+        s.box->setValue(s.value);
+        emit s.box->editingFinished();
+        EXPECT_EQ(s.tile->m_port->m_silenceSeconds, s.value);
+    }
+    // Selecting a port again shows its own value.
+    m_sheet->select(*tiles[0]);
+    EXPECT_EQ(m_sheet->m_serialSilenceBox->value(), 7);
+    EXPECT_EQ(tiles[1]->m_port->m_silenceSeconds, 0);
 }
 
 TEST_F(InterfaceStartUpTest, ShutdownWhileConnectedStopsThePorts)

@@ -288,6 +288,28 @@ TEST_F(MainWindowTest, MainWindowTabsStandWhereTheyShould)
     EXPECT_EQ(m_form->m_tabBar->m_instruments[3]->geometry(), QRect(305, 4, 100, 26));
 }
 
+// A caption wider than the status ("Keine Daten seit 12 s") widens it to the left, never
+// clipped; the right edge and the "Alive" mark stay at the top right.
+TEST_F(MainWindowTest, StatusShowsItsWholeCaption)
+{
+    m_form->show();
+    m_form->resize(1200, 600);
+    const int right = 1200 - 130 + 100;
+    for (const char *caption : {"Keine Daten seit 12 s", "Keine Daten seit 1234 s",
+                                "Warte auf Gerät …", "Verbunden", "Getrennt"}) {
+        SCOPED_TRACE(caption);
+        const QString text = QString::fromUtf8(caption);
+        m_form->showConnectStatus(0x00FFFF, text);
+        QLabel *label = m_form->m_statusLabel;
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(text) + 12);
+        EXPECT_EQ(label->width(), m_form->m_connectStatus->width());
+        EXPECT_EQ(m_form->m_connectStatus->geometry().right() + 1, right);
+        EXPECT_EQ(m_form->m_alive->geometry().right() + 1, m_form->m_connectStatus->width() - 1);
+    }
+    // Short captions keep the design size.
+    EXPECT_EQ(m_form->m_connectStatus->geometry(), QRect(1200 - 130, 4, 100, 22));
+}
+
 TEST_F(MainWindowTest, EachModeRunsItsSteps)
 {
     // The sheets by index: run, interface, terminal, console.

@@ -133,8 +133,10 @@ public:
     void updateViewStatus() override { ++m_viewUpdates; }
     void endCompileState() override { ++m_endCompileState; }
     void pollStep() override { ++m_polls; }
+    void showLinkProblem(const QString &reason) override { m_problems.push_back(reason); }
 
     std::vector<std::pair<BgrColor, QString>> m_statuses;
+    std::vector<QString> m_problems;
     bool m_aliveVisible = false;
     std::vector<BgrColor> m_alive;
     int m_viewUpdates = 0;
@@ -196,6 +198,41 @@ TEST_F(ProtocolCoreTest, FailedConnectShowsDisconnected)
     EXPECT_EQ(ports.m_starts, 0);
     EXPECT_EQ(host.m_statuses.back(), std::make_pair(BgrColor(0xC0C0C0), QString("Getrennt")));
     EXPECT_FALSE(host.m_aliveVisible);
+    // The reason is shown; a good connect afterwards clears it.
+    EXPECT_EQ(host.m_problems, std::vector<QString>{"COM7: Gerät nicht gefunden"});
+    ports.m_succeed = true;
+    m_t->connectPorts();
+    EXPECT_EQ(host.m_problems.back(), QString());
+}
+
+// Silence turns the status yellow with its text, and green again when frames come.
+TEST_F(ProtocolCoreTest, SilenceShowsInTheStatus)
+{
+    TestPorts ports;
+    RecordingHost host;
+    m_t->setPorts(&ports);
+    m_t->setHost(&host);
+    m_t->connectPorts();
+    const std::size_t before = host.m_statuses.size();
+    m_t->refreshTick();
+    EXPECT_EQ(host.m_statuses.size(), before); // frames come: nothing changes
+    ports.m_silence = "Keine Daten seit 4 s";
+    m_t->refreshTick();
+    m_t->refreshTick();
+    ASSERT_EQ(host.m_statuses.size(), before + 1);
+    EXPECT_EQ(host.m_statuses.back(),
+              std::make_pair(BgrColor(0x00FFFF), QString("Keine Daten seit 4 s")));
+    ports.m_silence = "Keine Daten seit 5 s";
+    m_t->refreshTick();
+    EXPECT_EQ(host.m_statuses.back().second, QString("Keine Daten seit 5 s"));
+    ports.m_silence.clear();
+    m_t->refreshTick();
+    EXPECT_EQ(host.m_statuses.back(), std::make_pair(BgrColor(0x00FF00), QString("Verbunden")));
+    // After disconnecting the refresh pass leaves the status alone.
+    ports.m_silence = "Keine Daten seit 9 s";
+    m_t->disconnectPorts();
+    m_t->refreshTick();
+    EXPECT_EQ(host.m_statuses.back().second, QString("Getrennt"));
 }
 
 TEST_F(ProtocolCoreTest, LostPortEndsTheConnectionFromThePollTimer)
@@ -206,6 +243,7 @@ TEST_F(ProtocolCoreTest, LostPortEndsTheConnectionFromThePollTimer)
     m_t->setHost(&host);
     m_t->connectPorts();
     ASSERT_TRUE(m_t->m_connected);
+    ports.m_failure = "COM7: Verbindung verloren: Gerät nicht mehr verfügbar";
     ports.m_lost = true;
     QElapsedTimer clock;
     clock.start();
@@ -214,6 +252,33 @@ TEST_F(ProtocolCoreTest, LostPortEndsTheConnectionFromThePollTimer)
     EXPECT_FALSE(m_t->m_connected);
     EXPECT_GE(host.m_polls, 1);
     EXPECT_EQ(ports.m_disconnects, 1);
+    // The reason goes with the disconnected status.
+    EXPECT_EQ(host.m_statuses.back(), std::make_pair(BgrColor(0xC0C0C0), QString("Getrennt")));
+    EXPECT_EQ(host.m_problems.back(), ports.m_failure);
+}
+
+// A port that lost its line and waits says so at the next poll, without ending the connection:
+// the lines go to the host, the status turns yellow at once.
+TEST_F(ProtocolCoreTest, LinkNewsShowAtTheNextPoll)
+{
+    TestPorts ports;
+    RecordingHost host;
+    m_t->setPorts(&ports);
+    m_t->setHost(&host);
+    m_t->connectPorts();
+    ports.m_news = {"COM7: Verbindung verloren: Lesefehler – warte auf Gerät …"};
+    ports.m_silence = "Warte auf Gerät …";
+    QElapsedTimer clock;
+    clock.start();
+    while (host.m_problems.size() < 2 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_TRUE(m_t->m_connected);
+    EXPECT_EQ(ports.m_disconnects, 0);
+    ASSERT_EQ(host.m_problems.size(), 2u); // the empty reason of the good connect first
+    EXPECT_EQ(host.m_problems.back(), "COM7: Verbindung verloren: Lesefehler – warte auf Gerät …");
+    EXPECT_EQ(host.m_statuses.back(),
+              std::make_pair(BgrColor(0x00FFFF), QString("Warte auf Gerät …")));
+    m_t->disconnectPorts();
 }
 
 TEST_F(ProtocolCoreTest, RefreshTickBlinksAlive)

@@ -16,9 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+#include <filesystem>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -207,4 +212,71 @@ private:
     int m_master = -1;
     int m_slave = -1;
     std::string m_path;
+};
+
+// A serial link made by socat between two pseudo-terminals with fixed link names: the port
+// opens portPath(), the test plays the device on devicePath(). unplug() ends socat, which
+// removes both names; plugIn() makes them again (on new pseudo-terminals), as a USB adapter
+// that is unplugged and plugged in again.
+class SocatLink
+{
+public:
+    explicit SocatLink(const std::string &folder)
+        : m_portPath(folder + "/port"), m_devicePath(folder + "/device")
+    {
+        plugIn();
+    }
+    ~SocatLink() { unplug(); }
+    SocatLink(const SocatLink &) = delete;
+    SocatLink &operator=(const SocatLink &) = delete;
+
+    const std::string &portPath() const { return m_portPath; }
+    const std::string &devicePath() const { return m_devicePath; }
+
+    void plugIn()
+    {
+        const std::string a = "pty,raw,echo=0,link=" + m_portPath;
+        const std::string b = "pty,raw,echo=0,link=" + m_devicePath;
+        char *argv[] = {const_cast<char *>("socat"), const_cast<char *>(a.c_str()),
+                        const_cast<char *>(b.c_str()), nullptr};
+        if (::posix_spawnp(&m_pid, "socat", nullptr, nullptr, argv, environ) != 0) {
+            m_pid = -1;
+            ADD_FAILURE() << "socat cannot be started (is socat installed?)";
+            return;
+        }
+        const bool up = waitFor([&] {
+            return std::filesystem::exists(m_portPath) && std::filesystem::exists(m_devicePath);
+        });
+        if (!up) {
+            ADD_FAILURE() << "socat did not make its links (is socat installed?)";
+            return;
+        }
+        m_device = ::open(m_devicePath.c_str(), O_RDWR | O_NOCTTY);
+        if (m_device < 0)
+            ADD_FAILURE() << "cannot open " << m_devicePath;
+    }
+
+    void unplug()
+    {
+        if (m_device >= 0)
+            ::close(m_device);
+        m_device = -1;
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+
+    void write(std::string_view bytes)
+    {
+        if (m_device >= 0 && ::write(m_device, bytes.data(), bytes.size()) < 0)
+            ADD_FAILURE() << "write to the device side failed";
+    }
+
+private:
+    std::string m_portPath;
+    std::string m_devicePath;
+    pid_t m_pid = -1;
+    int m_device = -1;
 };

@@ -83,13 +83,20 @@ TEST_F(PortListTest, OperationsRunInListOrder)
     EXPECT_EQ(g_log, (Log{"lost? a", "lost? b"}));
 }
 
-TEST_F(PortListTest, AnEmptyListConnects)
+// With no port set up there is nothing to connect: the core stays disconnected and says why.
+TEST_F(PortListTest, AnEmptyListDoesNotConnect)
 {
     ProtocolCore core;
     core.setPorts(&portList());
     core.connectPorts();
-    EXPECT_TRUE(core.m_connected);
+    EXPECT_FALSE(core.m_connected);
+    EXPECT_EQ(Port::lastFailure(), QStringLiteral("Keine Schnittstelle eingerichtet"));
     core.send("#1F1;");
+    // A port makes the same list connect, and the old reason goes.
+    new FakePort("a");
+    core.connectPorts();
+    EXPECT_TRUE(core.m_connected);
+    EXPECT_TRUE(Port::lastFailure().isEmpty());
     core.disconnectPorts();
     EXPECT_FALSE(core.m_connected);
 }

@@ -63,6 +63,28 @@ const QByteArray Project = "QXCOMPORT\r\n"
                            "parity \"N\"\r\n"
                            "stopbit 0\r\n";
 
+// The same ports as saved today: every section ends with its silence threshold.
+const QByteArray Saved = "QXCOMPORT\r\n"
+                         "port \"/dev/ttyUSB0\"\r\n"
+                         "baudrate 9600\r\n"
+                         "databit 7\r\n"
+                         "parity \"O\"\r\n"
+                         "stopbit 2\r\n"
+                         "silenceSeconds 3\r\n"
+                         "QXUDPPORT\r\n"
+                         "ip \"10.0.0.1\"\r\n"
+                         "port \"16000\"\r\n"
+                         "clientIp \"10.0.0.2\"\r\n"
+                         "clientPort \"16001\"\r\n"
+                         "silenceSeconds 3\r\n"
+                         "QXCOMPORT\r\n"
+                         "port \"COM5\"\r\n"
+                         "baudrate 115200\r\n"
+                         "databit 8\r\n"
+                         "parity \"N\"\r\n"
+                         "stopbit 0\r\n"
+                         "silenceSeconds 3\r\n";
+
 TEST_F(PortSectionsTest, SavesEveryPortInListOrder)
 {
     SerialPort *com = SerialPort::factory();
@@ -78,7 +100,7 @@ TEST_F(PortSectionsTest, SavesEveryPortInListOrder)
     udp->setClientIp("10.0.0.2");
     udp->setClientPort("16001");
     SerialPort::factory();
-    EXPECT_EQ(save(), Project);
+    EXPECT_EQ(save(), Saved);
 }
 
 TEST_F(PortSectionsTest, LoadingCreatesThePortsInFileOrder)
@@ -99,8 +121,27 @@ TEST_F(PortSectionsTest, LoadingCreatesThePortsInFileOrder)
     EXPECT_EQ(udp->m_clientIp, "10.0.0.2");
     EXPECT_EQ(udp->m_clientPort, "16001");
     EXPECT_EQ(second->m_portName, "COM5");
-    // Saved again, the file is the same.
-    EXPECT_EQ(save(), Project);
+    // A file from before the silence threshold loads with the default and saves it.
+    for (Port *p : Port::ports())
+        EXPECT_EQ(p->m_silenceSeconds, Port::DefaultSilenceSeconds);
+    EXPECT_EQ(save(), Saved);
+}
+
+TEST_F(PortSectionsTest, SilenceThresholdRoundTrips)
+{
+    load("QXUDPPORT\r\nsilenceSeconds 12\r\nQXCOMPORT\r\nsilenceSeconds 0\r\n"
+         "QXCOMPORT\r\nsilenceSeconds -4\r\n");
+    ASSERT_EQ(Port::portCount(), 3);
+    EXPECT_EQ(Port::ports()[0]->m_silenceSeconds, 12);
+    EXPECT_EQ(Port::ports()[1]->m_silenceSeconds, 0);
+    // A negative threshold means none.
+    EXPECT_EQ(Port::ports()[2]->m_silenceSeconds, 0);
+    const QByteArray text = save();
+    Port::removeAll();
+    load(text);
+    ASSERT_EQ(Port::portCount(), 3);
+    EXPECT_EQ(Port::ports()[0]->m_silenceSeconds, 12);
+    EXPECT_EQ(Port::ports()[1]->m_silenceSeconds, 0);
 }
 
 TEST_F(PortSectionsTest, ParityTakesTheFirstCharacterAndIgnoresAnEmptyText)

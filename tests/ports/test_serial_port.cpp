@@ -1,5 +1,7 @@
 // The serial port against real pseudo-terminal pairs: the test writes the device's bytes into
 // the master side and reads what the port sends from it.
+#include <QTemporaryDir>
+
 #include <atomic>
 #include <thread>
 
@@ -221,6 +223,8 @@ TEST_F(SerialPortTest, ConnectAllFailsForAMissingDevice)
             EXPECT_FALSE(p->m_connected);
             EXPECT_EQ(static_cast<SerialPort *>(p)->m_thread, nullptr);
         }
+        EXPECT_EQ(Port::lastFailure(),
+                  QStringLiteral("/dev/pultaro-does-not-exist: Gerät nicht gefunden"));
         // The protocol core shows "Getrennt".
         m_core.connectPorts();
         EXPECT_FALSE(m_core.m_connected);
@@ -235,6 +239,7 @@ TEST_F(SerialPortTest, InvalidSettingsFailToOpen)
     port->setPortName(pty.path());
     port->setParity("X");
     EXPECT_FALSE(Port::connectAll());
+    EXPECT_EQ(port->m_failure, QString::fromStdString(pty.path()) + ": Ungültige Einstellungen");
     port->setParity("E");
     port->setStopBits(3);
     EXPECT_FALSE(Port::connectAll());
@@ -244,20 +249,160 @@ TEST_F(SerialPortTest, InvalidSettingsFailToOpen)
     Port::disconnectAll();
 }
 
-// The device goes away: the line is reported lost and the protocol core's poll disconnects.
-TEST_F(SerialPortTest, PeerClosingEndsTheConnection)
+// The device goes away: the connection stays, the port says why and waits for the device;
+// "Trennen" ends the wait.
+TEST_F(SerialPortTest, PeerClosingMakesThePortWait)
+{
+    Pty pty;
+    SerialPort *port = SerialPort::factory();
+    port->setPortName(pty.path());
+    // Without the core's poll, which would take the news itself.
+    ASSERT_TRUE(Port::connectAll());
+    Port::startAll();
+    EXPECT_FALSE(port->waitingForDevice());
+
+    pty.closeMaster();
+    ASSERT_TRUE(waitFor([&] { return port->waitingForDevice(); }));
+    EXPECT_TRUE(port->m_connected);
+    EXPECT_FALSE(Port::anyConnectionLost());
+    const QStringList news = Port::takeAllLinkNews();
+    ASSERT_EQ(news.size(), 1);
+    EXPECT_TRUE(news[0].startsWith(QString::fromStdString(pty.path()) + ": Verbindung verloren: "))
+        << news[0].toStdString();
+    EXPECT_TRUE(news[0].endsWith(QStringLiteral(" – warte auf Gerät …")));
+    EXPECT_TRUE(port->m_failure.startsWith(QString::fromStdString(pty.path()) + ": Verbindung"));
+    EXPECT_EQ(Port::lastFailure(), port->m_failure);
+    EXPECT_EQ(Port::refreshHealth(), QStringLiteral("Warte auf Gerät …"));
+    EXPECT_TRUE(Port::takeAllLinkNews().isEmpty());
+    // Sends while waiting go nowhere and block nothing.
+    port->send("#3F1;");
+
+    Port::disconnectAll();
+    EXPECT_FALSE(port->m_connected);
+    EXPECT_EQ(port->m_thread, nullptr);
+    EXPECT_FALSE(port->waitingForDevice());
+}
+
+// A re-plug: the link vanishes in the middle of a frame and comes back on a new pseudo-terminal.
+// The port opens it again within two seconds; the cut frame is dropped and the first new frame
+// is decoded (it would be swallowed if the old frame's start were kept).
+TEST_F(SerialPortTest, ReturningLinkIsReopenedAndItsFirstFrameDecoded)
+{
+    RecordingInstrument &one = instrument("#1");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SocatLink link(folder.path().toStdString());
+    SerialPort *port = SerialPort::factory();
+    port->setPortName(link.portPath());
+    ASSERT_TRUE(Port::connectAll());
+    Port::startAll();
+    link.write("#1F1;");
+    ASSERT_TRUE(waitForValues(one, 1));
+
+    for (int round = 2; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const uint64_t before = PortCounters::get(port->m_counters.bytesReceived);
+        link.write("#1F9");
+        ASSERT_TRUE(waitFor(
+            [&] { return PortCounters::get(port->m_counters.bytesReceived) == before + 4; }));
+        link.unplug();
+        ASSERT_TRUE(waitFor([&] { return port->waitingForDevice(); }));
+        EXPECT_EQ(Port::takeAllLinkNews().size(), 1);
+
+        link.plugIn();
+        EXPECT_TRUE(waitFor([&] { return !port->waitingForDevice(); }, std::chrono::seconds(2)));
+        ASSERT_TRUE(waitFor([&] { return !port->waitingForDevice(); }));
+        EXPECT_EQ(Port::takeAllLinkNews(),
+                  QStringList{QString::fromStdString(link.portPath()) + ": wieder verbunden"});
+        EXPECT_EQ(port->m_failure, QString());
+        link.write(std::to_string(round) + ";#1F" + std::to_string(round) + ";");
+        ASSERT_TRUE(waitForValues(one, std::size_t(round)));
+        EXPECT_EQ(valuesOf(one).back(), round);
+    }
+    EXPECT_EQ(valuesOf(one), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(PortCounters::get(port->m_counters.framesRejected), 0u);
+    EXPECT_TRUE(port->m_connected);
+}
+
+struct ReturnCase
+{
+    const char *name;
+    const char *configured;
+    SerialDeviceIdentity lost;
+    std::vector<SerialDeviceEntry> present;
+    const char *expected;
+};
+
+// Where a lost device is looked for: by its serial number (and ids) under any name, by its ids
+// where it has no serial number and is the only one of its kind, else under its old name; never
+// under a name that another device holds.
+TEST(SerialDeviceSearch, FindsTheReturningDevice)
+{
+    const SerialDeviceIdentity ftdi{"A1B2", true, 0x0403, 0x6001};
+    const SerialDeviceIdentity otherFtdi{"Z9", true, 0x0403, 0x6001};
+    const SerialDeviceIdentity cheap{"", true, 0x1a86, 0x7523};
+    const SerialDeviceIdentity none{};
+    const auto entry = [](const char *name, const SerialDeviceIdentity &id) {
+        return SerialDeviceEntry{QString::fromLatin1(name),
+                                 QStringLiteral("/dev/") + QString::fromLatin1(name),
+                                 id,
+                                 {},
+                                 {}};
+    };
+    const ReturnCase cases[] = {
+        {"same name", "/dev/ttyUSB0", ftdi, {entry("ttyUSB0", ftdi)}, "/dev/ttyUSB0"},
+        {"new name by serial number",
+         "/dev/ttyUSB0",
+         ftdi,
+         {entry("ttyUSB0", otherFtdi), entry("ttyUSB1", ftdi)},
+         "/dev/ttyUSB1"},
+        {"not back yet", "/dev/ttyUSB0", ftdi, {entry("ttyS0", none)}, "/dev/ttyUSB0"},
+        {"another adapter under the old name", "ttyUSB0", ftdi, {entry("ttyUSB0", otherFtdi)}, ""},
+        {"ids alone, one of its kind",
+         "/dev/ttyUSB0",
+         cheap,
+         {entry("ttyUSB3", cheap)},
+         "/dev/ttyUSB3"},
+        {"ids alone, old name first",
+         "/dev/ttyUSB0",
+         cheap,
+         {entry("ttyUSB3", cheap), entry("ttyUSB0", cheap)},
+         "/dev/ttyUSB0"},
+        {"ids alone, two of its kind",
+         "/dev/ttyUSB0",
+         cheap,
+         {entry("ttyUSB3", cheap), entry("ttyUSB4", cheap)},
+         ""},
+        {"no identity: the old name", "/tmp/link", none, {entry("ttyUSB0", ftdi)}, "/tmp/link"},
+    };
+    for (const ReturnCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(findReturningDevice(QString::fromLatin1(c.configured), c.lost, c.present),
+                  QString::fromLatin1(c.expected));
+    }
+    EXPECT_EQ(identifySerialDevice("/dev/ttyUSB1", {entry("ttyUSB1", ftdi)}).serialNumber,
+              QStringLiteral("A1B2"));
+    EXPECT_FALSE(identifySerialDevice("/tmp/link", {entry("ttyUSB1", ftdi)}).hasIds);
+}
+
+// Bytes, good and malformed frames and sends are counted on the serial line too.
+TEST_F(SerialPortTest, CountsWhatComesAndGoes)
 {
     Pty pty;
     SerialPort *port = SerialPort::factory();
     port->setPortName(pty.path());
     m_core.connectPorts();
     ASSERT_TRUE(m_core.m_connected);
-    EXPECT_FALSE(Port::anyConnectionLost());
-
-    pty.closeMaster();
-    EXPECT_TRUE(waitFor([&] { return !m_core.m_connected; }));
-    EXPECT_FALSE(port->m_connected);
-    EXPECT_EQ(port->m_thread, nullptr);
+    const std::string bytes = "xx#1F1;#1Fq;#2F2;";
+    pty.write(bytes);
+    const PortCounters &c = port->m_counters;
+    ASSERT_TRUE(waitFor([&] { return PortCounters::get(c.bytesReceived) == bytes.size(); }));
+    EXPECT_TRUE(waitFor([&] { return PortCounters::get(c.framesDecoded) == 2; }));
+    EXPECT_EQ(PortCounters::get(c.framesRejected), 1u);
+    m_core.send("#3F1;");
+    EXPECT_EQ(pty.read(5), "#3F1;");
+    EXPECT_TRUE(waitFor([&] { return PortCounters::get(c.framesSent) == 1; }));
+    EXPECT_EQ(PortCounters::get(c.datagrams), 0u);
 }
 
 } // namespace

@@ -146,13 +146,18 @@ TEST_F(UdpPortTest, BindFailureClosesEveryPort)
         std::string localIp;
         std::string localPort;
         std::string clientIp;
+        QString reason;
     };
     // 192.0.2.1 belongs to a documentation network that no machine has; nothing is sent.
     const Case cases[] = {
-        {"address the machine does not have", "192.0.2.1", "0", "127.0.0.1"},
-        {"not an address", "1.2.3.4.5", "0", "127.0.0.1"},
-        {"port that is no number", "127.0.0.1", "abc", "127.0.0.1"},
-        {"remote station that is no address", "127.0.0.1", "0", "1.2.3.4.5"},
+        {"address the machine does not have", "192.0.2.1", "0", "127.0.0.1",
+         "UDP 192.0.2.1/0: Adresse auf diesem Rechner nicht vorhanden"},
+        {"not an address", "1.2.3.4.5", "0", "127.0.0.1",
+         "UDP 1.2.3.4.5/0: Name nicht auflösbar: „1.2.3.4.5“"},
+        {"port that is no number", "127.0.0.1", "abc", "127.0.0.1",
+         "UDP 127.0.0.1/abc: Ungültige Portnummer „abc“"},
+        {"remote station that is no address", "127.0.0.1", "0", "1.2.3.4.5",
+         "UDP 127.0.0.1/0: Gegenstelle: Name nicht auflösbar: „1.2.3.4.5“"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,6 +171,10 @@ TEST_F(UdpPortTest, BindFailureClosesEveryPort)
         EXPECT_FALSE(good.m_connected);
         EXPECT_FALSE(bad->m_connected);
         EXPECT_EQ(bad->m_thread, nullptr);
+        // The reason names the failing port, not the good one before it.
+        EXPECT_EQ(bad->m_failure, c.reason);
+        EXPECT_TRUE(good.m_failure.isEmpty());
+        EXPECT_EQ(Port::lastFailure(), c.reason);
         Port::removeAll();
     }
 }
@@ -179,6 +188,75 @@ TEST_F(UdpPortTest, PortInUseFailsToBind)
     second->setClientIp("127.0.0.1");
     second->connect();
     EXPECT_FALSE(second->m_connected);
+    EXPECT_EQ(second->m_failure,
+              QStringLiteral("UDP 127.0.0.1/%1: Adresse bereits belegt").arg(first.boundPort()));
+    // A good connect clears the reason.
+    second->setLocalPort("0");
+    second->connect();
+    EXPECT_TRUE(second->m_connected);
+    EXPECT_TRUE(second->m_failure.isEmpty());
+}
+
+// Counters against what the device sent, valid and malformed frames mixed; reset at connect.
+TEST_F(UdpPortTest, CountsWhatComesAndGoes)
+{
+    UdpPort &port = openPort();
+    const std::vector<std::string> datagrams = {
+        "#1F1;#2F2;", // two good frames
+        "#1Fx;",      // a number that is none
+        "#xF1;junk",  // no channel digits
+        "#1F1",       // cut by the datagram's end: never a frame
+        "#0SHallo;",  // channel 0 with no console is still well-formed
+    };
+    std::size_t bytes = 0;
+    for (const std::string &d : datagrams) {
+        sendTo(port, d);
+        bytes += d.size();
+    }
+    const PortCounters &c = port.m_counters;
+    ASSERT_TRUE(waitFor([&] { return PortCounters::get(c.datagrams) == datagrams.size(); }));
+    EXPECT_EQ(PortCounters::get(c.bytesReceived), bytes);
+    EXPECT_EQ(PortCounters::get(c.framesDecoded), 3u);
+    EXPECT_EQ(PortCounters::get(c.framesRejected), 2u);
+
+    m_core.connectPorts();
+    ASSERT_TRUE(m_core.m_connected);
+    // connectPorts opened the port anew (it was open already, so it stays): sends count.
+    m_core.send("#13F1;");
+    EXPECT_EQ(receive(), "#13F1;");
+    EXPECT_TRUE(waitFor([&] { return PortCounters::get(c.framesSent) == 1; }));
+
+    port.disconnect();
+    EXPECT_EQ(PortCounters::get(c.framesDecoded), 3u);
+    port.connect();
+    EXPECT_EQ(PortCounters::get(c.framesDecoded), 0u);
+    EXPECT_EQ(PortCounters::get(c.datagrams), 0u);
+    EXPECT_EQ(PortCounters::get(c.framesSent), 0u);
+}
+
+// Silence: the refresh pass notes frames; longer than the threshold without one is silent.
+TEST_F(UdpPortTest, SilenceLastsUntilFramesComeAgain)
+{
+    using namespace std::chrono;
+    UdpPort &port = openPort();
+    const auto start = steady_clock::now();
+    port.checkSilence(start + milliseconds(2900));
+    EXPECT_EQ(port.silentFor(), 0);
+    port.checkSilence(start + seconds(12) + milliseconds(300));
+    EXPECT_EQ(port.silentFor(), 12);
+
+    sendTo(port, "#1F1;");
+    ASSERT_TRUE(waitFor([&] { return PortCounters::get(port.m_counters.framesDecoded) == 1; }));
+    const auto later = start + seconds(13);
+    port.checkSilence(later);
+    EXPECT_EQ(port.silentFor(), 0);
+    port.checkSilence(later + seconds(4));
+    EXPECT_EQ(port.silentFor(), 4);
+
+    // Threshold 0 switches the watch off.
+    port.setSilenceSeconds(0);
+    port.checkSilence(later + seconds(60));
+    EXPECT_EQ(port.silentFor(), 0);
 }
 
 // Two ports feed the same channel table; only the first in the list echoes.

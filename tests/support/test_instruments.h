@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/instrument_core.h"
@@ -57,7 +58,13 @@ public:
     void startAll() override { ++m_starts; }
     bool anyConnectionLost() override { return m_lost; }
     void sendAll(std::string_view text) override { m_sent.emplace_back(text); }
+    QString failureText() const override { return m_open ? QString() : m_failure; }
+    QString refreshHealth() override { return m_silence; }
+    QStringList takeLinkNews() override { return std::exchange(m_news, {}); }
 
+    QString m_failure = "COM7: Gerät nicht gefunden";
+    QString m_silence;
+    QStringList m_news;
     bool m_succeed = true;
     bool m_open = false;
     bool m_lost = false;
