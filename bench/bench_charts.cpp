@@ -29,7 +29,6 @@ double signal(int64_t i)
 
 void fill(TimeHistory &h, int64_t n)
 {
-    h.reserve(static_cast<std::size_t>(n) + 100000);
     for (int64_t i = 0; i < n; ++i)
         h.append(static_cast<double>(i) * 0.2, signal(i));
 }

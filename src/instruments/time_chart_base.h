@@ -66,8 +66,9 @@ struct ChartSample
 // zoomed; it moves right by timeRange when the nominal time passes its right end. A rectangle
 // dragged with the mouse zooms the axes without touching the extent; while zoomed, the pages
 // the extent should have moved by are collected in pendingShift and applied after the un-zoom.
-// The curves hold every recorded point in their history and hand the chart at most a few points
-// per pixel column of the visible window.
+// The curves keep their recording in a history of bounded size (older stretches reduced to their
+// minimum/maximum envelope) and hand the chart at most a few points per pixel column of the
+// visible window.
 class TimeChartBase : public Instrument
 {
     Q_OBJECT
