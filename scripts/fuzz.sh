@@ -13,18 +13,8 @@ build="${PULTARO_FUZZ_BUILD_DIR:-$root/build/fuzz}"
 seconds="${1:-60}"
 targets=(receive formula project_file)
 
-"$root/scripts/deps.sh"
 # libclang-rt-dev brings the libFuzzer runtime, which clang itself does not pull in.
-missing=()
-for p in clang libclang-rt-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/deps.sh" clang libclang-rt-dev
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \

@@ -11,17 +11,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PULTARO_BUILD_DIR:-$root/build/release}"
 out="$root/docs"
 
-"$root/scripts/deps.sh"
-missing=()
-for p in xvfb xdotool imagemagick; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/deps.sh" xvfb xdotool imagemagick
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
