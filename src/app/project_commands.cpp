@@ -168,8 +168,15 @@ void ProjectCommands::showWhetherChanged()
     showState(projectChanged());
 }
 
+void ProjectCommands::noticeInput()
+{
+    if (!m_shownChanged)
+        showWhetherChanged();
+}
+
 void ProjectCommands::showState(bool changed)
 {
+    m_shownChanged = changed;
     call(m_hooks.showProjectState, QString::fromStdString(m_fileLoad.m_projectFileName), changed);
 }
 

@@ -95,8 +95,12 @@ public:
     void markUnchanged();
     bool projectChanged();
     // Compares the project with its unchanged state and shows the result (showProjectState).
-    // Called after the user's input, since any input may have changed the project.
     void showWhetherChanged();
+    // After the user's input, which may have changed the project: compares as above until the
+    // project shows as changed; from then on it stays so until it is saved, opened or made
+    // anew. A comparison writes the whole project, which takes its time with thousands of
+    // instruments; a mark that stays after an edit was taken back costs one question at most.
+    void noticeInput();
 
     // Empties the project (ports and instruments) and returns to edit mode. The project file
     // name becomes empty; the project folder keeps its value.
@@ -139,6 +143,7 @@ private:
     QByteArray m_unchangedText;
     // A save failed: the project is not in its file, whatever it looks like.
     bool m_notInItsFile = false;
+    bool m_shownChanged = false;
 };
 
 // The main window's title for a project file: its name with the changed marker's place

@@ -314,7 +314,7 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
 
     // The sample dashboard is where a new user starts: closing it unchanged asks nothing.
     app->m_fileHandling->markUnchanged();
-    app->m_inputWatch = std::make_unique<InputWatch>([files] { files->showWhetherChanged(); });
+    app->m_inputWatch = std::make_unique<InputWatch>([files] { files->noticeInput(); });
 
     // 23. secondInit at the first idle moment.
     QTimer::singleShot(0, &form, [&form] { secondInit(form); });

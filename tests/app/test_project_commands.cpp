@@ -598,17 +598,24 @@ TEST_F(FileHandlingTest, TheProjectStateGoesToTheTitle)
         states.emplace_back(file, changed);
     };
     auto *gauge = addGauge("Druck", "bar", 10, 20);
-    m_commands.showWhetherChanged();
+    m_commands.noticeInput();
     m_saveChoice = path("Messplatz.pulx");
     m_commands.onSaveAsClicked();
+    m_commands.noticeInput(); // nothing changed
     gauge->setName("Temperatur");
+    m_commands.noticeInput();
+    // Marked as changed, the project is not compared again at the user's input.
+    gauge->setName("Druck");
+    m_commands.noticeInput();
     m_commands.showWhetherChanged();
     m_commands.onNewClicked();
 
     const std::vector<std::pair<QString, bool>> expected = {
         {QString(), true},
         {path("Messplatz.pulx"), false},
+        {path("Messplatz.pulx"), false},
         {path("Messplatz.pulx"), true},
+        {path("Messplatz.pulx"), false},
         {QString(), false},
     };
     EXPECT_EQ(states, expected);
