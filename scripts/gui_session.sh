@@ -43,10 +43,6 @@ pids+=($!)
 waitfor 10 test -s "$work/display"
 export DISPLAY=":$(cat "$work/display")"
 
-# German settings, as the program's users have them: decimal commas (Qt takes them from LANG,
-# also where the C library has no German locale).
-export LANG=de_DE.UTF-8
-unset LC_ALL LC_NUMERIC
 
 # simulator ARGS...: starts the device simulator; its output goes to $work/sim.log.
 simulator() {
@@ -56,9 +52,13 @@ simulator() {
 }
 simulator_pty() { sed -n 's/^pty: //p' "$work/sim.log"; }
 
-# program ARGS...: starts Pultaro in the current folder and sizes its window to 1024 × 600.
+# program ARGS...: starts Pultaro in the current folder with German settings, as its users have
+# them (decimal commas; Qt takes them from LANG also where the C library has no German locale),
+# and sizes its window to 1024 × 600. xdotool keeps the script's own locale, which must be able
+# to type "°".
 program() {
-  env -u QT_QPA_PLATFORM "$build/src/pultaro" "$@" >"$work/pultaro.log" 2>&1 &
+  env -u QT_QPA_PLATFORM -u LC_ALL -u LC_NUMERIC LANG=de_DE.UTF-8 "$build/src/pultaro" "$@" \
+    >"$work/pultaro.log" 2>&1 &
   pids+=($!)
   findwindow() { xdotool search --onlyvisible --name '^Pultaro' >"$work/window" 2>/dev/null; }
   waitfor 60 findwindow

@@ -33,8 +33,9 @@ click 168 66 1
 click 100 145 1
 shot "$out/02-instrument.png"
 
-# 3. Moved with the mouse, then sized in the panel.
+# 3. Moved with the mouse, selected again, then sized in the panel.
 drag 100 145 140 185
+click 140 185 1
 enter $pairX $row5 260
 enter $pairY $row5 70
 shot "$out/03-platzieren.png"
@@ -62,6 +63,7 @@ click $tabInterface 15 1
 click 150 60 1
 click 150 150 1
 enter 515 211 "$pty"
+click 150 150
 shot "$out/06-schnittstelle.png"
 
 # 7. Run mode, "Verbinden"; a click on the push button sends "#13F1;" to the simulator.
@@ -72,7 +74,8 @@ waitfor 10 grep -q '^<- #13F1;' "$work/sim.log"
 shot "$out/07-verbunden.png"
 
 # 8. A file recorder for channel 5 with time stamps (edit mode disconnects); connected for a
-# few seconds, it writes record.dat into the folder the program was started from.
+# few seconds, it writes record.dat into the folder the program was started from. In run mode
+# the recorder is not shown.
 click $tabEdit 15 1
 click 448 87 1
 click 30 140 1
@@ -83,15 +86,14 @@ click 775 422 0.3
 shot "$out/08-rekorder.png"
 click $tabRun 15 1
 click 54 50 5
-shot "$out/09-aufgezeichnet.png"
 click 54 80 1
-waitfor 10 bash -c "[ \$(wc -l < '$work/Messplatz/record.dat') -ge 10 ]"
+waitfor 10 bash -c "[ \$(wc -l < '$work/Messplatz/record.dat') -ge 40 ]"
 
 # 9. "Speichern unter": the dialog, a name, Enter.
 click $toolSaveAs $toolY 2
 xdotool type --delay 20 "Messplatz.pulx"
 sleep 0.5
-shot "$out/10-speichern.png"
+shot "$out/09-speichern.png"
 xdotool key Return
 waitfor 10 test -s "$work/Messplatz/Messplatz.pulx"
 
@@ -101,9 +103,11 @@ click $toolOpen $toolY 2
 xdotool type --delay 20 "Messplatz.pulx"
 xdotool key Return
 sleep 2
-click $tabRun 15 1
-shot "$out/11-wieder-geoeffnet.png"
+shot "$out/10-wieder-geoeffnet.png"
 
 echo "walkthrough pictures in $out: $(cd "$out" && ls ./*.png | tr '\n' ' ')"
-echo "record.dat begins with:"
-head -n 4 "$work/Messplatz/record.dat"
+# The first lines may share one time: what the simulator sent before "Verbinden" waited in the
+# pseudo-terminal.
+echo "record.dat, its first line and its last three:"
+head -n 1 "$work/Messplatz/record.dat"
+tail -n 3 "$work/Messplatz/record.dat"
