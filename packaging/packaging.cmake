@@ -59,6 +59,8 @@ install(FILES ${icons}/application-x-pultaro-project.svg
 install(FILES ${generated}/pultaro.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${generated}/de/pultaro.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
 install(FILES ${packaging}/copyright ${generated}/changelog.Debian.gz DESTINATION ${docdir})
+install(FILES ${packaging}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME pultaro)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/pultaro/examples
         FILES_MATCHING PATTERN "*.pulx")
 
@@ -88,6 +90,8 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 # what the sample projects are fed with.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mosquitto, mosquitto-clients, socat")
 set(CPACK_STRIP_FILES ON)
+# The description holds quotes: CPack writes every value escaped.
+set(CPACK_VERBATIM_VARIABLES ON)
 # Desktop entries, icons, MIME types and manual pages are registered by the triggers of
 # desktop-file-utils, the icon cache, shared-mime-info and man-db; the package needs no scripts
 # of its own.
