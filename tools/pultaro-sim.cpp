@@ -123,6 +123,22 @@ public:
         m_path = name;
         return true;
     }
+    // Uses a terminal that exists already, such as one end of a socat link, in raw mode.
+    bool openDevice(const std::string &path)
+    {
+        m_master = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_master < 0) {
+            std::perror(path.c_str());
+            return false;
+        }
+        termios tio{};
+        if (tcgetattr(m_master, &tio) == 0) {
+            cfmakeraw(&tio);
+            tcsetattr(m_master, TCSANOW, &tio);
+        }
+        m_path = path;
+        return true;
+    }
     ~PtyLink() override
     {
         if (m_master >= 0)
@@ -355,11 +371,16 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Plays a device for Pultaro over a pseudo-terminal (default), UDP or an MQTT broker.\n"
+        "Plays a device for Pultaro over a pseudo-terminal (default), a terminal device, UDP or\n"
+        "an MQTT broker.\n"
         "Sends number frames \"#<ch>F<value>;\" for the chosen channels at the chosen rate and\n"
         "prints every frame it receives. Without a signal option it sends a sine on channel 5.");
     parser.addHelpOption();
     const QCommandLineOption udpOpt("udp", "Use UDP instead of a pseudo-terminal.");
+    const QCommandLineOption deviceOpt(
+        "device",
+        "Use this terminal instead of a new pseudo-terminal, e.g. one end of a socat link.",
+        "path");
     const QCommandLineOption bindOpt("bind", "UDP: own address and port (default 127.0.0.1:15006).",
                                      "ip:port", "127.0.0.1:15006");
     const QCommandLineOption remoteOpt(
@@ -397,9 +418,9 @@ int main(int argc, char **argv)
     const QCommandLineOption quietOpt("quiet", "Do not print received frames.");
     const QCommandLineOption holdOpt(
         "hold", "After --count samples keep running and printing until interrupted.");
-    parser.addOptions({udpOpt, bindOpt, remoteOpt, mqttOpt, topicOpt, listenOpt, perDatagramOpt,
-                       rateOpt, countOpt, constOpt, rampOpt, sineOpt, textOpt, textIntervalOpt,
-                       commaOpt, blockOpt, quietOpt, holdOpt});
+    parser.addOptions({udpOpt, deviceOpt, bindOpt, remoteOpt, mqttOpt, topicOpt, listenOpt,
+                       perDatagramOpt, rateOpt, countOpt, constOpt, rampOpt, sineOpt, textOpt,
+                       textIntervalOpt, commaOpt, blockOpt, quietOpt, holdOpt});
     parser.process(app);
 
     std::vector<ChannelSignal> channels;
@@ -474,10 +495,11 @@ int main(int argc, char **argv)
         link = std::move(udp);
     } else {
         auto pty = std::make_unique<PtyLink>();
-        if (!pty->openLine())
+        if (parser.isSet(deviceOpt) ? !pty->openDevice(parser.value(deviceOpt).toStdString())
+                                    : !pty->openLine())
             return 1;
         pty->setBlocking(parser.isSet(blockOpt));
-        std::printf("pty: %s\n", pty->path().c_str());
+        std::printf("%s: %s\n", parser.isSet(deviceOpt) ? "device" : "pty", pty->path().c_str());
         link = std::move(pty);
     }
     std::fflush(stdout);

@@ -18,7 +18,8 @@ constexpr int ButtonRight = DesignWidth - 576 - 108;
 const char *const aboutText[] = {
     "",
     "Pultaro macht aus dem PC ein Bedienpult für Mikrocontroller-Boards und andere Geräte,",
-    "die über eine serielle Schnittstelle oder über UDP kurze Befehle austauschen.",
+    "die über eine serielle Schnittstelle, über UDP oder über einen MQTT-Broker kurze Befehle",
+    "austauschen.",
     "",
     "Ein Befehl beginnt mit \"#\", nennt einen Kanal von 0 bis 999, den Typ \"F\" (Zahl) oder",
     "\"S\" (Text) und den Wert und endet mit \";\", zum Beispiel \"#1F10;\" oder \"#25STest;\".",
@@ -30,6 +31,15 @@ const char *const aboutText[] = {
     "wie \"#5+1\" oder \"min(#1;#2)\" aus den Kanälen.",
     "",
     "Ein Projekt mit seinen Instrumenten und Schnittstellen wird als Datei \"*.pulx\" gespeichert.",
+    "",
+    "Copyright © 2026 Pultaro-Entwickler",
+    "Lizenz: GNU General Public License, Version 3 oder (nach Wahl) jede spätere Version",
+    "(GPL-3.0-or-later). Pultaro ist freie Software: Es darf unter diesen Bedingungen",
+    "weitergegeben und verändert werden. Es wird in der Hoffnung verbreitet, dass es nützlich",
+    "ist, aber OHNE JEDE GEWÄHRLEISTUNG, auch ohne die stillschweigende Gewähr der",
+    "Marktreife oder der Eignung für einen bestimmten Zweck. Den vollständigen Lizenztext",
+    "enthält die Datei LICENSE der Quellen; unter Debian steht er in",
+    "/usr/share/common-licenses/GPL-3.",
 };
 } // namespace
 

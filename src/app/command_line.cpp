@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "app/program_version.h"
+#include "ports/mqtt_port.h"
 
 namespace {
 
@@ -19,19 +20,28 @@ const char *const QtFlagOptions[] = {"reverse", "widgetcount"};
 QString helpText()
 {
     return QStringLiteral(
-        "Aufruf: pultaro [Optionen] [Projektdatei]\n"
-        "\n"
-        "Pultaro macht aus dem PC ein Bedienpult für Mikrocontroller-Boards und andere Geräte,\n"
-        "die über eine serielle Schnittstelle oder über UDP kurze Befehle austauschen.\n"
-        "\n"
-        "Argumente:\n"
-        "  Projektdatei   Projekt (*.pulx), das beim Start geöffnet wird\n"
-        "\n"
-        "Optionen:\n"
-        "  -h, --help     Zeigt diese Hilfe an.\n"
-        "  -v, --version  Zeigt Programmname und Version an.\n"
-        "\n"
-        "Die Optionen von Qt wie -platform, -style und -reverse gelten ebenfalls.\n");
+               "Aufruf: pultaro [Optionen] [Projektdatei]\n"
+               "\n"
+               "Pultaro macht aus dem PC ein Bedienpult für Mikrocontroller-Boards und andere\n"
+               "Geräte, die über eine serielle Schnittstelle, über UDP oder über einen\n"
+               "MQTT-Broker kurze Befehle austauschen.\n"
+               "\n"
+               "Argumente:\n"
+               "  Projektdatei   Projekt (*.pulx), das beim Start geöffnet wird\n"
+               "\n"
+               "Optionen:\n"
+               "  -h, --help     Zeigt diese Hilfe an.\n"
+               "  -v, --version  Zeigt Programmname und Version an.\n"
+               "\n"
+               "Die Optionen von Qt wie -platform, -style und -reverse gelten ebenfalls.\n"
+               "\n"
+               "Umgebung:\n"
+               "  ") +
+           QString::fromLatin1(MqttPort::PasswordVariable) +
+           QStringLiteral("\n"
+                          "                 Passwort für MQTT-Broker, wenn auf der Seite der\n"
+                          "                 Schnittstelle keines eingetragen ist. Es wird nie in\n"
+                          "                 der Projektdatei gespeichert.\n");
 }
 
 // The option as the user wrote it ("-x", "--name"), without a value after "=".

@@ -148,6 +148,7 @@ void buildRemoteLabelListing()
     pal.setColor(QPalette::Window, toQColor(ChannelRowColor));
     input.setPalette(pal);
     input.setAutoFillBackground(true);
+    TextRow::addRow<T>(l, QStringLiteral("Platzhalter"), &T::getEmptyText, &T::setEmptyText);
     line(l);
     addPositionAndSize<T>(l);
     line(l);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/conversions.h"
 #include "instruments/app_context.h"
 #include "instruments/instrument_duplicate.h"
 #include "instruments/kind_support.h"
@@ -63,8 +64,20 @@ void RemoteLabel::fitAlignment()
 
 void RemoteLabel::resetValue()
 {
-    newText(EmptyText);
+    newText(m_emptyText);
     showValue();
+}
+
+void RemoteLabel::setEmptyText(std::string_view text)
+{
+    const std::string previous = m_emptyText;
+    m_emptyText = cutUtf8(text, EmptyTextMaxBytes);
+    // Set in edit mode or while loading: a label that shows its placeholder shows the new one.
+    if (!valueIsNumber() && textValue() == previous) {
+        newText(m_emptyText);
+        showValue();
+    }
+    changed();
 }
 
 void RemoteLabel::arrangeControls()
@@ -119,6 +132,7 @@ SectionDefinition &registerRemoteLabelSection(SectionRegistry &sets)
     set.addColor<T>("bckGndColor", &T::getBackgroundColor, &T::setBackgroundColor);
     set.addColor<T>("frameColor", &T::getFrameColor, &T::setFrameColor);
     set.addInteger<T>("framewidth", &T::getFrameWidth, &T::setFrameWidth);
+    set.addString<T>("emptyText", &T::getEmptyText, &T::setEmptyText);
     g_section = &set;
     return set;
 }

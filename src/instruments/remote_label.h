@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "instruments/instrument.h"
 
 class QLabel;
@@ -8,7 +11,9 @@ class SectionRegistry;
 struct FontDescription;
 
 // The remote label: the text the device last sent on one text channel ("#5SEins;" shows Eins),
-// word-wrapped and centred; "leer" until a text has come and after the values are reset.
+// word-wrapped and centred; its placeholder ("leer" unless set) until a text has come and after
+// the values are reset. A placeholder of its own lets a label carry a note on the canvas, such
+// as how to feed a project.
 //
 // The text arrives through the base newText (any thread) and is shown by the refresh pass on the
 // GUI thread. showValue keeps Pending set, so once a text has come it is shown at every pass.
@@ -18,6 +23,7 @@ class RemoteLabel : public Instrument
     Q_OBJECT
 public:
     static constexpr const char *EmptyText = "leer";
+    static constexpr std::size_t EmptyTextMaxBytes = 255;
 
     explicit RemoteLabel(QWidget *canvas);
     ~RemoteLabel() override;
@@ -33,9 +39,14 @@ public:
     // Accessors of the property panel and the project file.
     FontDescription fontDescription() const;
     void setFontDescription(const FontDescription &font);
+    const std::string &getEmptyText() const { return m_emptyText; }
+    // Cut to EmptyTextMaxBytes; shown at once while no text has come.
+    void setEmptyText(std::string_view text);
 
 private:
     void fitAlignment();
+
+    std::string m_emptyText = EmptyText;
 };
 
 // The kind's section "QXREMOTELABEL", built once at start-up; later calls return the first.

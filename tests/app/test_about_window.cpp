@@ -41,6 +41,8 @@ TEST(AboutWindow, ShowsTheVersionTexts)
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[0], QStringLiteral("Version: V%1").arg(version));
     EXPECT_EQ(lines[1], QStringLiteral("Datum: 19.03.2016"));
+    // Whoever passes the program on must be told its licence.
+    EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("(GPL-3.0-or-later)")));
 
     auto *button = about.findChild<QPushButton *>(QStringLiteral("Button1"));
     ASSERT_NE(button, nullptr);

@@ -35,6 +35,8 @@ TEST(CommandLine, ArgumentsChooseWhatTheProgramDoes)
         {{"-v"}, Action::ShowVersion, {}, "Pultaro "},
         {{"--help"}, Action::ShowHelp, {}, "Aufruf: pultaro [Optionen] [Projektdatei]"},
         {{"projekt.pulx", "-h"}, Action::ShowHelp, {}, "-v, --version"},
+        {{"--help"}, Action::ShowHelp, {}, "über einen\nMQTT-Broker"},
+        {{"--help"}, Action::ShowHelp, {}, "Umgebung:\n  PULTARO_MQTT_PASSWORD\n"},
         {{"--bogus"}, Action::Fail, {}, "pultaro: Unbekannte Option „--bogus“."},
         {{"-x", "--y"}, Action::Fail, {}, "Unbekannte Optionen „-x“, „--y“."},
         // Without the single-dash word mode this would be -h -v.

@@ -145,8 +145,9 @@ std::vector<ListingCase> cases()
           L}},
         {"remote label",
          KindRemoteLabel,
-         {"TEEETitel|Fernanzeige", L, "TEEEZeichenfeld|Name", "TEEEEingang|Signaleingang|=", L,
-          Position, Size, L, Font, Background, FrameColor, FrameWidth, L,
+         {"TEEETitel|Fernanzeige", L, "TEEEZeichenfeld|Name",
+          "TEEEEingang|Signaleingang|=", "TEEEZeichenfeld|Platzhalter", L, Position, Size, L, Font,
+          Background, FrameColor, FrameWidth, L,
           help("Zeigt Zeichenfolge (\"S\") an, die über den in Signaleingang definierten Kanal "
                "eingeht.\nBsp: Mit Eingang \"#5\" erscheint die Anzeige \"Eins\" beim Befehl "
                "\"#5SEins;\""),
@@ -308,6 +309,9 @@ TEST_F(ListingsTest, RowsReadAndWriteTheirOwnSettings)
     PropertyEditor::showFor(label);
     enter(rowAt<FormulaRow>(KindRemoteLabel, 3)->m_edit, "#7");
     EXPECT_EQ(label->getSource(), "#7");
+    enter(rowAt<TextRow>(KindRemoteLabel, 4)->m_edit, "Gerät einschalten");
+    EXPECT_EQ(label->getEmptyText(), "Gerät einschalten");
+    EXPECT_EQ(label->m_textLabel->text(), QStringLiteral("Gerät einschalten"));
 }
 
 TEST_F(ListingsTest, LedColourRowsFollowTheColourCount)

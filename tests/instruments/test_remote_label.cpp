@@ -101,7 +101,7 @@ TEST_F(RemoteLabelTest, SectionHasTheKeysInOrderAndLeavesTheTextOut)
     const std::string defaults = saveText();
     EXPECT_EQ(defaults, lines({"QXREMOTELABEL", "denom \"\"", "source \"\"", "position x=0 y=0",
                                "size x=200 y=50", lineOf(defaults, "font"), "bckGndColor $00FFFFFF",
-                               "frameColor $00C0C0C0", "framewidth 6"}));
+                               "frameColor $00C0C0C0", "framewidth 6", "emptyText \"leer\""}));
     EXPECT_NE(lineOf(defaults, "font").find(" size=12 "), std::string::npos);
 
     label->setName("Meldung");
@@ -137,6 +137,53 @@ TEST_F(RemoteLabelTest, SectionHasTheKeysInOrderAndLeavesTheTextOut)
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(saveText(), saved);
     EXPECT_EQ(loaded->m_textLabel->text(), "leer");
+}
+
+// A placeholder of its own stands where "leer" would: until a text comes, after a reset, in a
+// copy and in the file; a file without the key keeps "leer".
+TEST_F(RemoteLabelTest, PlaceholderStandsInUntilTheDeviceSendsAText)
+{
+    ProtocolCore core;
+    auto *label = createRemoteLabel();
+    label->setSource("#7");
+    label->setEmptyText("Gerät starten: pultaro-sim --udp");
+    EXPECT_EQ(label->m_textLabel->text(), QStringLiteral("Gerät starten: pultaro-sim --udp"));
+    compileInstruments(core);
+    core.refreshTick();
+    EXPECT_EQ(label->m_textLabel->text(), QStringLiteral("Gerät starten: pultaro-sim --udp"));
+
+    decodeFrame(core, "#7SBereit;");
+    core.refreshTick();
+    EXPECT_EQ(label->m_textLabel->text(), "Bereit");
+    label->setEmptyText("Anderer Hinweis"); // a text has come: it stays
+    EXPECT_EQ(label->m_textLabel->text(), "Bereit");
+    resetAllValues();
+    EXPECT_EQ(label->m_textLabel->text(), "Anderer Hinweis");
+
+    label->duplicate();
+    auto *copy = last<RemoteLabel>();
+    ASSERT_NE(copy, label);
+    EXPECT_EQ(copy->m_textLabel->text(), "Anderer Hinweis");
+    delete copy;
+
+    const std::string saved = saveText();
+    EXPECT_EQ(lineOf(saved, "emptyText"), "emptyText \"Anderer Hinweis\"");
+    delete label;
+    loadText(saved);
+    auto *loaded = last<RemoteLabel>();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->m_textLabel->text(), "Anderer Hinweis");
+    delete loaded;
+
+    loadText("QXREMOTELABEL\r\nsource \"#7\"\r\n");
+    auto *older = last<RemoteLabel>();
+    ASSERT_NE(older, nullptr);
+    EXPECT_EQ(older->getEmptyText(), "leer");
+    EXPECT_EQ(older->m_textLabel->text(), "leer");
+
+    // Cut to 255 bytes, never inside a character.
+    older->setEmptyText(std::string(254, 'x') + "ä");
+    EXPECT_EQ(older->getEmptyText(), std::string(254, 'x'));
 }
 
 } // namespace
