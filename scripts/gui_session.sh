@@ -55,12 +55,13 @@ simulator_pty() { sed -n 's/^pty: //p' "$work/sim.log"; }
 # program ARGS...: starts Pultaro in the current folder with German settings, as its users have
 # them (decimal commas; Qt takes them from LANG also where the C library has no German locale),
 # and sizes its window to 1024 × 600. xdotool keeps the script's own locale, which must be able
-# to type "°".
+# to type "°". The window's place is kept in a configuration folder of the session's own, not
+# in the user's. The title ends with the program's name ("Messplatz.pulx – Pultaro").
 program() {
-  env -u QT_QPA_PLATFORM -u LC_ALL -u LC_NUMERIC LANG=de_DE.UTF-8 "$build/src/pultaro" "$@" \
-    >"$work/pultaro.log" 2>&1 &
+  env -u QT_QPA_PLATFORM -u LC_ALL -u LC_NUMERIC LANG=de_DE.UTF-8 \
+    XDG_CONFIG_HOME="$work/config" "$build/src/pultaro" "$@" >"$work/pultaro.log" 2>&1 &
   pids+=($!)
-  findwindow() { xdotool search --onlyvisible --name '^Pultaro' >"$work/window" 2>/dev/null; }
+  findwindow() { xdotool search --onlyvisible --name 'Pultaro\*?$' >"$work/window" 2>/dev/null; }
   waitfor 60 findwindow
   win="$(head -n 1 "$work/window")"
   xdotool windowsize "$win" 1024 600

@@ -2,18 +2,22 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
+#include <QSettings>
 #include <QTimer>
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <unistd.h>
 
 #include "app/about_window.h"
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/platform_start.h"
 #include "app/program_version.h"
 #include "app/project_commands.h"
 #include "app/startup.h"
+#include "app/window_placement.h"
 #include "instruments/pictures.h"
 
 namespace {
@@ -65,7 +69,9 @@ int main(int argc, char **argv)
 
     QApplication::setApplicationName(QStringLiteral("Pultaro"));
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
+    auto startGuard = std::make_unique<PlatformStartGuard>();
     QApplication app(argc, argv);
+    startGuard.reset();
     // The installed desktop entry, so that a desktop finds the program's icon and name.
     QGuiApplication::setDesktopFileName(QStringLiteral("pultaro"));
     pultaroInitResources();
@@ -84,6 +90,10 @@ int main(int argc, char **argv)
     form.m_about = &about;
     form.enableCommands();
 
+    // ~/.config/pultaro/pultaro.conf: only how the window was left.
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("pultaro"),
+                       QStringLiteral("pultaro"));
+    restoreWindowPlacement(form, settings);
     form.show();
 
     // The start-up time for the benchmark: from process start to the first idle moment, which
@@ -100,6 +110,7 @@ int main(int argc, char **argv)
     }
 
     const int rc = QApplication::exec();
+    saveWindowPlacement(form, settings);
     // The application objects go before the window (the window disconnected on closing).
     objects.reset();
     form.m_about = nullptr;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/dialog_popups.h"
 #include "app/tab_bar.h"
 #include "core/instrument_core.h"
 #include "core/protocol_core.h"
@@ -103,6 +104,13 @@ void ProjectCommands::installDefaultHooks()
             return UnsavedChangesAnswer::Discard;
         return UnsavedChangesAnswer::Cancel;
     };
+    m_hooks.showProjectState = [this](const QString &projectFile, bool changed) {
+        if (m_mainWindow == nullptr)
+            return;
+        m_mainWindow->setWindowFilePath(projectFile);
+        m_mainWindow->setWindowTitle(projectWindowTitle(projectFile));
+        m_mainWindow->setWindowModified(changed);
+    };
 }
 
 void ProjectCommands::onNewClicked()
@@ -146,11 +154,30 @@ QByteArray ProjectCommands::projectText()
 void ProjectCommands::markUnchanged()
 {
     m_unchangedText = projectText();
+    m_notInItsFile = false;
+    showState(false);
 }
 
 bool ProjectCommands::projectChanged()
 {
-    return projectText() != m_unchangedText;
+    return m_notInItsFile || projectText() != m_unchangedText;
+}
+
+void ProjectCommands::showWhetherChanged()
+{
+    showState(projectChanged());
+}
+
+void ProjectCommands::noticeInput()
+{
+    if (!m_shownChanged)
+        showWhetherChanged();
+}
+
+void ProjectCommands::showState(bool changed)
+{
+    m_shownChanged = changed;
+    call(m_hooks.showProjectState, QString::fromStdString(m_fileLoad.m_projectFileName), changed);
 }
 
 QFileDialog *ProjectCommands::openDialog()
@@ -163,6 +190,7 @@ QFileDialog *ProjectCommands::openDialog()
         m_openDialog->setFileMode(QFileDialog::ExistingFile);
         m_openDialog->setNameFilter(QString::fromUtf8(FileFilter));
         m_openDialog->setDirectory(m_initialFolder);
+        closePopupsWhenFinished(*m_openDialog);
     }
     return m_openDialog;
 }
@@ -180,6 +208,7 @@ QFileDialog *ProjectCommands::saveDialog()
         // An existing file is replaced without a question.
         m_saveDialog->setOption(QFileDialog::DontConfirmOverwrite);
         m_saveDialog->setDirectory(m_initialFolder);
+        closePopupsWhenFinished(*m_saveDialog);
     }
     return m_saveDialog;
 }
@@ -213,19 +242,28 @@ void ProjectCommands::openProjectFile(const QString &path)
 {
     if (path.isEmpty())
         return;
-    newProject();
     // Absolute, as the dialog gives it, so that the project folder does not depend on where
     // the program was started.
-    setProjectFile(QFileInfo(path).isRelative() ? QFileInfo(path).absoluteFilePath() : path);
+    const QString fullPath =
+        QFileInfo(path).isRelative() ? QFileInfo(path).absoluteFilePath() : path;
+    // Before anything of the open project goes: "Speichern" would otherwise overwrite a file
+    // that is not a project with an empty one.
+    if (m_fileLoad.inspectFile(fullPath) == ProjectFile::Content::NotAProject) {
+        showFailure(OpenErrorMessage, fullPath, NotAProjectReason);
+        return;
+    }
+    newProject();
+    setProjectFile(fullPath);
     // The canvas stays hidden while the instruments are made: a visible instrument would also
     // be repainted and measured against all the others at each of its setters.
     call(m_hooks.setCanvasVisible, false);
     const bool loaded = m_fileLoad.loadProject();
     call(m_hooks.setCanvasVisible, true);
     // Also after a failure: what is there now is what the project file gave.
+    const FileFailure failure = m_fileLoad.lastFailure();
     markUnchanged();
     if (!loaded)
-        showMessage(OpenErrorMessage);
+        showFailure(OpenErrorMessage, fullPath, fileErrorReason(failure.errorNumber, false));
     // Entering edit mode again lays the handles over the instruments just loaded.
     call(m_hooks.selectEditTab);
 }
@@ -259,16 +297,24 @@ void ProjectCommands::setProjectFile(const QString &name)
 bool ProjectCommands::saveOrComplain()
 {
     if (!m_fileLoad.saveProject()) {
-        showMessage(SaveErrorMessage);
+        const FileFailure failure = m_fileLoad.lastFailure();
+        // Its file does not hold the project now (it may be a new one): closing asks.
+        m_notInItsFile = true;
+        showState(true);
+        showFailure(failure.step == FileFailure::Step::Write ? WriteErrorMessage : SaveErrorMessage,
+                    QString::fromStdString(m_fileLoad.m_projectFileName),
+                    fileErrorReason(failure.errorNumber, true));
         return false;
     }
     markUnchanged();
     return true;
 }
 
-void ProjectCommands::showMessage(const char *text)
+void ProjectCommands::showFailure(const char *headline, const QString &path,
+                                  const std::string &reason)
 {
-    call(m_hooks.showMessage, QString::fromUtf8(text));
+    call(m_hooks.showMessage, QString::fromUtf8(headline) + u'\n' + QDir::toNativeSeparators(path) +
+                                  QStringLiteral(": ") + QString::fromStdString(reason));
 }
 
 void destroyAllInstruments()
@@ -287,6 +333,13 @@ void destroyAllInstruments()
             delete element; // leaves the element list in its destructor
     }
     list.clear();
+}
+
+QString projectWindowTitle(const QString &projectFile)
+{
+    if (projectFile.isEmpty())
+        return QStringLiteral("Pultaro[*]");
+    return QFileInfo(projectFile).fileName() + QStringLiteral("[*] – Pultaro");
 }
 
 QString withDefaultExtension(const QString &name)

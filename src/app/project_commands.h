@@ -40,14 +40,21 @@ struct ProjectCommandHooks
     std::function<void(const QString &)> showMessage;
     // The project changed: save it, discard the changes, or cancel what was asked for.
     std::function<UnsavedChangesAnswer()> askToSaveChanges;
+    // The project file (empty for a project without one) and whether the project changed since
+    // it was last loaded, saved or started anew; shown in the main window's title.
+    std::function<void(const QString &projectFile, bool changed)> showProjectState;
 };
 
 // The project commands of the tool row: new, open, save as and save. They set the project file
 // name and folder of the file reader and writer and use its loadProject and saveProject.
 //
+// A failure is reported with the file's name and the reason on a second line. A file that holds
+// no section of a known kind is refused before the open project is touched.
+//
 // The project counts as changed when the file it would write now differs from what it was
-// when it was last loaded, saved or started anew (markUnchanged); "Neu", "Öffnen" and closing
-// the main window ask first whether a changed project is to be saved.
+// when it was last loaded, saved or started anew (markUnchanged), and after a failed save;
+// "Neu", "Öffnen" and closing the main window ask first whether a changed project is to be
+// saved.
 //
 // One object, created by the start-up and kept until the program ends. It owns its two file
 // dialogs (created on first use, children of the main window, so whichever of the two goes
@@ -58,6 +65,9 @@ public:
     static constexpr const char *OpenErrorMessage = "Fehler beim Öffnen der Datei.";
     static constexpr const char *SaveErrorMessage =
         "Fehler beim Speichern: Datei kann nicht geöffnet werden.";
+    static constexpr const char *WriteErrorMessage =
+        "Fehler beim Speichern: Datei kann nicht geschrieben werden.";
+    static constexpr const char *NotAProjectReason = "Kein Pultaro-Projekt";
     static constexpr const char *FileFilter = "Pultaro Projekt (*.pulx)";
     static constexpr const char *UnsavedChangesQuestion =
         "Das Projekt wurde geändert. Sollen die Änderungen gespeichert werden?";
@@ -84,6 +94,13 @@ public:
     // The project as it stands now counts as unchanged.
     void markUnchanged();
     bool projectChanged();
+    // Compares the project with its unchanged state and shows the result (showProjectState).
+    void showWhetherChanged();
+    // After the user's input, which may have changed the project: compares as above until the
+    // project shows as changed; from then on it stays so until it is saved, opened or made
+    // anew. A comparison writes the whole project, which takes its time with thousands of
+    // instruments; a mark that stays after an edit was taken back costs one question at most.
+    void noticeInput();
 
     // Empties the project (ports and instruments) and returns to edit mode. The project file
     // name becomes empty; the project folder keeps its value.
@@ -91,8 +108,10 @@ public:
     // Asks for a file, then openProjectFile. Cancelling changes nothing.
     void openProject();
     // Empties the project and loads the file. A file that cannot be read leaves the project
-    // empty and is still the project file, so that saving goes to it. Also used for the
-    // project file given at program start; a relative name is taken from the working folder.
+    // empty and is still the project file, so that saving goes to it; an empty file opens as
+    // an empty project. A file that is not a project is refused and the open project stays.
+    // Also used for the project file given at program start; a relative name is taken from the
+    // working folder.
     void openProjectFile(const QString &path);
     // Asks for a file and saves to it; it becomes the project file. Cancelling changes nothing.
     // True when the project was saved.
@@ -110,7 +129,9 @@ private:
     void installDefaultHooks();
     void setProjectFile(const QString &name);
     bool saveOrComplain();
-    void showMessage(const char *text);
+    // The headline, then the file and the reason on a line of their own.
+    void showFailure(const char *headline, const QString &path, const std::string &reason);
+    void showState(bool changed);
     // The project file as it would be written now.
     QByteArray projectText();
 
@@ -120,7 +141,14 @@ private:
     QPointer<QFileDialog> m_openDialog;
     QPointer<QFileDialog> m_saveDialog;
     QByteArray m_unchangedText;
+    // A save failed: the project is not in its file, whatever it looks like.
+    bool m_notInItsFile = false;
+    bool m_shownChanged = false;
 };
+
+// The main window's title for a project file: its name with the changed marker's place
+// ("Messplatz.pulx[*] – Pultaro"), or the program's name for a project without a file.
+QString projectWindowTitle(const QString &projectFile);
 
 // Destroys every instrument of the element list, from the last to the first; a sub-element is
 // left to the instrument that owns it. The element list is empty afterwards.

@@ -15,6 +15,7 @@
 
 #include "app/channel_table.h"
 #include "app/console_sheet.h"
+#include "app/input_watch.h"
 #include "app/interface_sheet.h"
 #include "app/main_window.h"
 #include "app/project_commands.h"
@@ -105,6 +106,7 @@ AppObjects::~AppObjects()
     m_form.m_projectCommands = nullptr;
     projectFile().m_hidePropertyPanel = nullptr;
     projectFile().m_showMessage = nullptr;
+    m_inputWatch.reset();
     m_fileHandling.reset();
     m_protocolCore.reset();
     m_form.m_protocolCore = nullptr;
@@ -312,6 +314,7 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
 
     // The sample dashboard is where a new user starts: closing it unchanged asks nothing.
     app->m_fileHandling->markUnchanged();
+    app->m_inputWatch = std::make_unique<InputWatch>([files] { files->noticeInput(); });
 
     // 23. secondInit at the first idle moment.
     QTimer::singleShot(0, &form, [&form] { secondInit(form); });

@@ -9,6 +9,7 @@ class ChannelTable;
 class ConsoleView;
 class CopyPaste;
 class EditLayer;
+class InputWatch;
 class ProjectCommands;
 class MainWindow;
 class SheetSelector;
@@ -36,6 +37,8 @@ struct AppObjects
     QPointer<EditLayer> m_editLayer;
     std::unique_ptr<ProtocolCore> m_protocolCore;
     std::unique_ptr<ProjectCommands> m_fileHandling;
+    // Brings the changed marker of the window title up to date after the user's input.
+    std::unique_ptr<InputWatch> m_inputWatch;
 };
 
 // Builds every long-lived object in its fixed order and ends in edit mode. The window is

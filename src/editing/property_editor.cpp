@@ -51,7 +51,8 @@ void setPanelShown(bool shown)
 
 // Moves the keyboard focus to the listing's box, so that a field still being edited finishes
 // editing and writes its value. Qt sends no focus events while the window is not active; the
-// field then gets the focus-out it would have had.
+// field then gets the focus-out it would have had. A focus outside the listing (the canvas
+// after a click on an instrument, where the arrow keys and Delete act) stays where it is.
 void finishEditing(PropertyListing &listing)
 {
     QScrollArea *box = listing.m_rowBox;
@@ -59,9 +60,11 @@ void finishEditing(PropertyListing &listing)
         return;
     QWidget *editing = box->window()->focusWidget();
     const bool inside = editing != nullptr && box->isAncestorOf(editing);
+    if (!inside)
+        return;
     const bool active = box->window()->isActiveWindow();
     box->setFocus(Qt::OtherFocusReason);
-    if (inside && !active) {
+    if (!active) {
         QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
         QApplication::sendEvent(editing, &out);
     }

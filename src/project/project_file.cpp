@@ -1,9 +1,12 @@
 #include "project/project_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
 #include <QtGlobal>
+
+#include <cerrno>
 
 #include "core/conversions.h"
 #include "core/instrument_core.h"
@@ -30,6 +33,21 @@ bool opensSection(std::string_view line)
 }
 
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+bool isBlank(std::string_view line)
+{
+    return line.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
+}
+
+// The system's error number of a failed write, taken right after the call. Qt reports a full
+// disk as a resource error even where the number got lost on the way.
+int writeErrorNumber(int taken, const QIODevice &device)
+{
+    if (taken != 0)
+        return taken;
+    const auto *file = qobject_cast<const QFileDevice *>(&device);
+    return file != nullptr && file->error() == QFileDevice::ResourceError ? ENOSPC : 0;
+}
 
 } // namespace
 
@@ -163,6 +181,34 @@ bool ProjectFile::loadProject(QIODevice &device)
     return closeFile();
 }
 
+ProjectFile::Content ProjectFile::inspectFile(const QString &path)
+{
+    if (!openRead(path))
+        return Content::Unreadable;
+    Content content = Content::Empty;
+    m_longLinesSkipped = 0;
+    std::string line;
+    while (readLine(line)) {
+        if (opensSection(line) && m_sets.findForLine(line) != nullptr) {
+            content = Content::Project;
+            break;
+        }
+        if (!isBlank(line))
+            content = Content::NotAProject;
+    }
+    // A line too long to keep (a binary without line ends) is not blank either.
+    if (content == Content::Empty && m_longLinesSkipped > 0)
+        content = Content::NotAProject;
+    closeFile();
+    return content;
+}
+
+void ProjectFile::noteFailure(FileFailure::Step step, int errorNumber)
+{
+    if (m_failure.step == FileFailure::Step::None)
+        m_failure = {step, errorNumber};
+}
+
 void ProjectFile::loadSections()
 {
     std::string line;
@@ -213,19 +259,32 @@ SectionObject *ProjectFile::loadSet(const SectionDefinition &set)
 bool ProjectFile::openRead(const QString &path)
 {
     closeFile();
-    auto file = std::make_unique<QFile>(path);
-    if (path.isEmpty() || !file->open(QIODevice::ReadOnly))
+    m_failure = {};
+    if (path.isEmpty()) {
+        noteFailure(FileFailure::Step::Open, ENOENT);
         return false;
+    }
+    auto file = std::make_unique<QFile>(path);
+    errno = 0;
+    if (!file->open(QIODevice::ReadOnly)) {
+        // Qt refuses a folder itself, without an error number.
+        noteFailure(FileFailure::Step::Open, QFileInfo(path).isDir() ? EISDIR : errno);
+        return false;
+    }
     m_ownedFile = std::move(file);
     return openRead(*m_ownedFile);
 }
 
 bool ProjectFile::openRead(QIODevice &device)
 {
-    if (&device != m_ownedFile.get())
+    if (&device != m_ownedFile.get()) {
         closeFile();
-    if (!device.isOpen() || !device.isReadable())
+        m_failure = {};
+    }
+    if (!device.isOpen() || !device.isReadable()) {
+        noteFailure(FileFailure::Step::Open, 0);
         return false;
+    }
     m_device = &device;
     m_writing = false;
     m_writeFailed = false;
@@ -239,19 +298,31 @@ bool ProjectFile::openWrite(const QString &path)
     closeFile();
     // Written next to the project file and renamed over it by closeFile, so that a save that
     // fails half-way leaves the previous file as it was.
-    auto file = std::make_unique<QSaveFile>(path);
-    if (path.isEmpty() || !file->open(QIODevice::WriteOnly))
+    m_failure = {};
+    if (path.isEmpty()) {
+        noteFailure(FileFailure::Step::Open, ENOENT);
         return false;
+    }
+    auto file = std::make_unique<QSaveFile>(path);
+    errno = 0;
+    if (!file->open(QIODevice::WriteOnly)) {
+        noteFailure(FileFailure::Step::Open, QFileInfo(path).isDir() ? EISDIR : errno);
+        return false;
+    }
     m_ownedFile = std::move(file);
     return openWrite(*m_ownedFile);
 }
 
 bool ProjectFile::openWrite(QIODevice &device)
 {
-    if (&device != m_ownedFile.get())
+    if (&device != m_ownedFile.get()) {
         closeFile();
-    if (!device.isOpen() || !device.isWritable())
+        m_failure = {};
+    }
+    if (!device.isOpen() || !device.isWritable()) {
+        noteFailure(FileFailure::Step::Open, 0);
         return false;
+    }
     m_device = &device;
     m_writing = true;
     m_writeFailed = false;
@@ -266,10 +337,17 @@ bool ProjectFile::closeFile()
         if (auto *save = dynamic_cast<QSaveFile *>(m_ownedFile.get())) {
             // A short write (a full disk) only shows when the buffer is flushed; commit alone
             // would put the truncated file in place of the old one.
-            ok = ok && save->flush();
-            if (ok)
-                ok = save->commit();
-            else
+            errno = 0;
+            if (ok && !save->flush()) {
+                noteFailure(FileFailure::Step::Write, writeErrorNumber(errno, *save));
+                ok = false;
+            }
+            errno = 0;
+            if (ok && !save->commit()) {
+                noteFailure(FileFailure::Step::Write, writeErrorNumber(errno, *save));
+                ok = false;
+            }
+            if (!ok)
                 save->cancelWriting();
         } else {
             m_ownedFile->close();
@@ -290,8 +368,11 @@ void ProjectFile::writeLine(std::string_view text)
     std::string line(trimTrailingControls(text));
     line += "\r\n";
     const qint64 size = static_cast<qint64>(line.size());
-    if (m_device->write(line.data(), size) != size)
+    errno = 0;
+    if (m_device->write(line.data(), size) != size) {
         m_writeFailed = true;
+        noteFailure(FileFailure::Step::Write, writeErrorNumber(errno, *m_device));
+    }
 }
 
 void ProjectFile::pushBackLine(std::string_view line)
@@ -312,6 +393,8 @@ bool ProjectFile::readLine(std::string &line)
     do {
         if (!readDeviceLine(line, tooLong))
             return false;
+        if (tooLong)
+            ++m_longLinesSkipped;
     } while (tooLong);
     // A byte-order mark that an editor put in front is not part of the first line.
     if (m_atStart && line.starts_with(Utf8Bom))

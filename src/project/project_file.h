@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/section_object.h"
+#include "project/file_error.h"
 #include "project/section_entries.h"
 
 class QIODevice;
@@ -188,11 +189,19 @@ public:
     std::function<void(const std::string &)> m_showMessage;
 
     // Whole project. False when the file cannot be opened, or for saving also when it could
-    // not be written completely; the file on disk is then the one from before.
+    // not be written completely; the file on disk is then the one from before. lastFailure
+    // says which step failed and why.
     bool saveProject();
     bool saveProject(QIODevice &device); // device open for writing
     bool loadProject();
     bool loadProject(QIODevice &device); // device open for reading
+    const FileFailure &lastFailure() const { return m_failure; }
+
+    // What a file holds, judged before a project is replaced by it: a section that a set knows
+    // makes it a project, wherever it stands; a file of nothing but blanks and line ends is
+    // empty; anything else is not a project. Reads until the first known section at most.
+    enum class Content { Project, Empty, NotAProject, Unreadable };
+    Content inspectFile(const QString &path);
 
     // One section on the open file: the object's settings under the set's tag, and the reverse,
     // which creates the object through the set's factory (null without one).
@@ -214,6 +223,8 @@ public:
 private:
     void saveSections();
     void loadSections();
+    // Notes the first failure of the current load or save, with the system's error number.
+    void noteFailure(FileFailure::Step step, int errorNumber);
     // The next line of the device without its line end; tooLong when it exceeded the cap.
     bool readDeviceLine(std::string &line, bool &tooLong);
 
@@ -224,6 +235,8 @@ private:
     bool m_writeFailed = false;
     bool m_atStart = false;
     std::optional<std::string> m_pushedBack;
+    FileFailure m_failure;
+    int m_longLinesSkipped = 0;
 };
 
 // The application's file reader and writer, working on sectionRegistry().

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QVersionNumber>
@@ -112,6 +113,49 @@ TEST(CommandLine, ProgramAnswersWithoutADisplay)
         } else {
             EXPECT_TRUE(out.isEmpty()) << shown;
         }
+    }
+}
+
+// Without a display the program says so in German, with how to start it, instead of Qt's
+// abort; Qt's own English lines are not shown then.
+TEST(CommandLine, ProgramWithoutADisplaySaysSoAndEndsWithOne)
+{
+    // A display number that nothing serves.
+    int unused = 90;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused)))
+        ++unused;
+    const QString unreachable = QStringLiteral(":%1").arg(unused);
+    const struct
+    {
+        const char *name;
+        QString display; // empty: DISPLAY unset
+        QString firstLine;
+    } runs[] = {
+        {"DISPLAY unset", QString(),
+         QStringLiteral("pultaro: Keine grafische Anzeige gefunden (DISPLAY ist nicht gesetzt).")},
+        {"display not answering", unreachable,
+         QStringLiteral("pultaro: Keine Verbindung zur Anzeige „") + unreachable +
+             QStringLiteral("“.")},
+    };
+    for (const auto &r : runs) {
+        SCOPED_TRACE(r.name);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        if (!r.display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), r.display);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(PULTARO_EXECUTABLE), QStringList());
+        ASSERT_TRUE(program.waitForFinished(20000));
+        const QStringList lines =
+            QString::fromLocal8Bit(program.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "no abort";
+        EXPECT_EQ(program.exitCode(), 1);
+        ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines[0], r.firstLine);
+        EXPECT_TRUE(lines[2].contains(QStringLiteral("DISPLAY=:0 pultaro"))) << "how to start it";
+        EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -30,6 +31,7 @@
 #include "ports/serial_port.h"
 #include "ports/udp_port.h"
 #include "project/project_file.h"
+#include "small_file_system.h"
 #include "test_instruments.h"
 
 namespace {
@@ -352,7 +354,9 @@ TEST_F(FileHandlingTest, OpenOfAnUnreadableFileClearsFirstAndKeepsTheName)
     EXPECT_EQ(m_openAsked, 1);
     EXPECT_EQ(instrumentList().count(), 0);
     EXPECT_EQ(Port::portCount(), 0);
-    EXPECT_EQ(m_messages, std::vector<QString>{QStringLiteral("Fehler beim Öffnen der Datei.")});
+    EXPECT_EQ(m_messages,
+              std::vector<QString>{QStringLiteral("Fehler beim Öffnen der Datei.\n") +
+                                   *m_openChoice + QStringLiteral(": Datei nicht gefunden")});
     EXPECT_EQ(m_fileLoad.m_projectFileName, m_openChoice->toStdString());
     EXPECT_EQ(m_fileLoad.m_projectFolder, folder());
     EXPECT_EQ(projectFolder().toStdString(), folder()) << "the recorder's folder follows";
@@ -428,8 +432,10 @@ TEST_F(FileHandlingTest, SaveIntoAMissingFolderShowsTheMessage)
 
     m_commands.onSaveAsClicked();
 
-    EXPECT_EQ(m_messages, std::vector<QString>{QStringLiteral(
-                              "Fehler beim Speichern: Datei kann nicht geöffnet werden.")});
+    EXPECT_EQ(m_messages,
+              std::vector<QString>{
+                  QStringLiteral("Fehler beim Speichern: Datei kann nicht geöffnet werden.\n") +
+                  *m_saveChoice + QStringLiteral(": Ordner nicht gefunden")});
     EXPECT_EQ(m_fileLoad.m_projectFileName, m_saveChoice->toStdString());
     EXPECT_FALSE(QFile::exists(*m_saveChoice));
 }
@@ -472,11 +478,150 @@ TEST_F(FileHandlingTest, SaveThatCannotBeWrittenShowsTheMessageAndLeavesTheOldFi
     }
 
     EXPECT_EQ(m_saveAsked, 0);
-    EXPECT_EQ(m_messages, std::vector<QString>{QStringLiteral(
-                              "Fehler beim Speichern: Datei kann nicht geöffnet werden.")});
+    // The file was opened; writing it failed.
+    EXPECT_EQ(m_messages,
+              std::vector<QString>{
+                  QStringLiteral("Fehler beim Speichern: Datei kann nicht geschrieben werden.\n") +
+                  path("anlage.pulx") + QStringLiteral(": Datei zu groß")});
     EXPECT_EQ(readAll(path("anlage.pulx")), old);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("anlage.pulx")})
         << "no half-written file is left behind";
+}
+
+TEST_F(FileHandlingTest, SaveToAFullDiskSaysSoAndLeavesTheOldFile)
+{
+    const SmallFileSystem disk(64);
+    if (!disk.isValid())
+        GTEST_SKIP() << "no small file system: " << disk.error().toStdString();
+    for (int i = 0; i < 20; ++i)
+        addGauge("Druck", "ein Text, der die Datei lang macht", 10 * i, 20);
+    m_saveChoice = path("anlage.pulx");
+    m_commands.onSaveAsClicked();
+    ASSERT_FALSE(m_commands.projectChanged());
+    const QString file = disk.filePath(QStringLiteral("anlage.pulx"));
+    const QByteArray old = "QXTESTGAUGE\r\ndenom \"alt\"\r\n";
+    ASSERT_TRUE(writeAll(file, old));
+    ASSERT_TRUE(disk.fill());
+    m_saveChoice = file;
+
+    m_commands.onSaveAsClicked();
+
+    EXPECT_EQ(m_messages,
+              std::vector<QString>{
+                  QStringLiteral("Fehler beim Speichern: Datei kann nicht geschrieben werden.\n") +
+                  file + QStringLiteral(": Datenträger voll")});
+    EXPECT_EQ(readAll(file), old);
+    EXPECT_TRUE(m_commands.projectChanged()) << "its file does not hold it: closing asks";
+    EXPECT_TRUE(m_commands.askToSaveChanges());
+    EXPECT_EQ(m_questions, 1);
+}
+
+// A file with no section of a known kind is not taken for an empty project: "Speichern" would
+// overwrite it. The open project stays as it was, with its file.
+TEST_F(FileHandlingTest, OpenOfAFileThatIsNotAProjectKeepsTheOpenProject)
+{
+    QFile program(QCoreApplication::applicationFilePath());
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    QByteArray noise(1 << 20, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + (i >> 7)) % 251);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"programm.pulx", program.readAll()},
+        {"zufall.pulx", noise},
+        {"nullen.pulx", QByteArray(100000, '\0')},
+        {"text.pulx", "Einkaufsliste\r\nMilch\r\n"},
+    };
+    buildDashboard();
+    m_fileLoad.m_projectFileName = path("alt.pulx").toStdString();
+    addGauge("Ungespeichert", "", 0, 0);
+    const auto ports = portStates();
+    const auto instruments = instrumentStates();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeAll(path(c.name), c.bytes));
+        m_openChoice = path(c.name);
+        m_answer = UnsavedChangesAnswer::Discard;
+        m_calls.clear();
+        m_messages.clear();
+
+        m_commands.onOpenClicked();
+
+        EXPECT_EQ(m_messages,
+                  std::vector<QString>{QStringLiteral("Fehler beim Öffnen der Datei.\n") +
+                                       path(c.name) + QStringLiteral(": Kein Pultaro-Projekt")});
+        EXPECT_EQ(m_calls, std::vector<std::string>{"message"}) << "nothing was cleared";
+        EXPECT_EQ(portStates(), ports);
+        EXPECT_EQ(instrumentStates(), instruments);
+        EXPECT_EQ(m_fileLoad.m_projectFileName, path("alt.pulx").toStdString());
+        EXPECT_TRUE(m_commands.projectChanged()) << "still to be saved";
+        EXPECT_EQ(readAll(path(c.name)), c.bytes);
+    }
+}
+
+// An empty file is taken for a new project that was given this name: nothing in it can be lost
+// by saving over it.
+TEST_F(FileHandlingTest, AnEmptyFileOpensAsAnEmptyProjectWithThatFile)
+{
+    buildDashboard();
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("\r\n  \r\n")}) {
+        ASSERT_TRUE(writeAll(path("leer.pulx"), bytes));
+        m_openChoice = path("leer.pulx");
+
+        m_commands.onOpenClicked();
+
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_EQ(instrumentList().count(), 0);
+        EXPECT_EQ(Port::portCount(), 0);
+        EXPECT_EQ(m_fileLoad.m_projectFileName, path("leer.pulx").toStdString());
+        EXPECT_FALSE(m_commands.projectChanged());
+    }
+}
+
+TEST_F(FileHandlingTest, OpenOfAFolderSaysWhy)
+{
+    m_commands.openProjectFile(m_dir.path());
+
+    EXPECT_EQ(m_messages,
+              std::vector<QString>{QStringLiteral("Fehler beim Öffnen der Datei.\n") +
+                                   m_dir.path() + QStringLiteral(": Ist ein Ordner, keine Datei")});
+}
+
+// The title names the project file and marks a changed project ("[*]" is where the marker goes).
+TEST_F(FileHandlingTest, TheProjectStateGoesToTheTitle)
+{
+    std::vector<std::pair<QString, bool>> states;
+    m_commands.m_hooks.showProjectState = [&](const QString &file, bool changed) {
+        states.emplace_back(file, changed);
+    };
+    auto *gauge = addGauge("Druck", "bar", 10, 20);
+    m_commands.noticeInput();
+    m_saveChoice = path("Messplatz.pulx");
+    m_commands.onSaveAsClicked();
+    m_commands.noticeInput(); // nothing changed
+    gauge->setName("Temperatur");
+    m_commands.noticeInput();
+    // Marked as changed, the project is not compared again at the user's input.
+    gauge->setName("Druck");
+    m_commands.noticeInput();
+    m_commands.showWhetherChanged();
+    m_commands.onNewClicked();
+
+    const std::vector<std::pair<QString, bool>> expected = {
+        {QString(), true},
+        {path("Messplatz.pulx"), false},
+        {path("Messplatz.pulx"), false},
+        {path("Messplatz.pulx"), true},
+        {path("Messplatz.pulx"), false},
+        {QString(), false},
+    };
+    EXPECT_EQ(states, expected);
+    EXPECT_EQ(projectWindowTitle(path("Messplatz.pulx")),
+              QStringLiteral("Messplatz.pulx[*] – Pultaro"));
+    EXPECT_EQ(projectWindowTitle(QString()), QStringLiteral("Pultaro[*]"));
 }
 
 TEST_F(FileHandlingTest, ADashboardSavedAndOpenedAgainIsTheSame)
@@ -654,6 +799,36 @@ TEST(FileHandlingDefaultsTest, TheQuestionOffersSaveDiscardAndCancel)
     texts.sort();
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Abbrechen"), QStringLiteral("Speichern"),
                                   QStringLiteral("Verwerfen")}));
+}
+
+// What the desktop shows as the window's title: the file's name, the changed marker where the
+// title has its place, and the program.
+TEST(FileHandlingDefaultsTest, TheWindowTitleNamesTheFileAndMarksChanges)
+{
+    registerSections();
+    QTemporaryDir dir;
+    QWidget window;
+    QWidget canvas(&window);
+    setRunCanvas(&canvas);
+    ProjectFile fileLoad(sectionRegistry());
+    ProjectCommands commands(&window, &fileLoad);
+    commands.m_hooks.chooseSaveFile = [&] { return dir.filePath(QStringLiteral("Messplatz")); };
+    window.show();
+    const auto shownTitle = [&] { return window.windowHandle()->title(); };
+
+    EXPECT_EQ(shownTitle(), QStringLiteral("Pultaro"));
+    auto *gauge = new TestGauge(&canvas);
+    commands.showWhetherChanged();
+    EXPECT_EQ(shownTitle(), QStringLiteral("Pultaro*"));
+    commands.onSaveAsClicked();
+    EXPECT_EQ(shownTitle(), QStringLiteral("Messplatz.pulx – Pultaro"));
+    EXPECT_EQ(window.windowFilePath(), dir.filePath(QStringLiteral("Messplatz.pulx")));
+    gauge->setName("Druck");
+    commands.showWhetherChanged();
+    EXPECT_EQ(shownTitle(), QStringLiteral("Messplatz.pulx* – Pultaro"));
+
+    destroyAllInstruments();
+    setRunCanvas(nullptr);
 }
 
 // Without replaced hooks the commands reach the program's own parts: the protocol core, the

@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "project_file_objects.h"
+#include "small_file_system.h"
 
 namespace {
 
@@ -227,6 +229,60 @@ TEST_F(FileLoaderProjectTest, AFailedSaveLeavesTheOldFileAsItWas)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 1);
 }
 
+// Which step failed and the system's reason, for the message the user gets.
+TEST_F(FileLoaderProjectTest, AFailureKeepsItsStepAndReason)
+{
+    using Step = FileFailure::Step;
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("ordner.pulx"));
+    ASSERT_TRUE(writeFile(m_path, sampleProject()));
+    const struct
+    {
+        const char *name;
+        bool save;
+        Step step;
+        int errorNumber;
+    } cases[] = {
+        {"fehlt.pulx", false, Step::Open, ENOENT},
+        {"fehlt/projekt.pulx", false, Step::Open, ENOENT},
+        {"ordner.pulx", false, Step::Open, EISDIR},
+        {"projekt.pulx", false, Step::None, 0},
+        {"fehlt/projekt.pulx", true, Step::Open, ENOENT},
+        {"ordner.pulx", true, Step::Open, EISDIR},
+        {"projekt.pulx", true, Step::None, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.save ? " saved" : " loaded"));
+        m_fl.m_projectFileName = m_dir.filePath(c.name).toStdString();
+        EXPECT_EQ(c.save ? m_fl.saveProject() : m_fl.loadProject(), c.step == Step::None);
+        EXPECT_EQ(m_fl.lastFailure().step, c.step);
+        EXPECT_EQ(m_fl.lastFailure().errorNumber, c.errorNumber);
+        m_ports.clear();
+        m_recorders.clear();
+    }
+    EXPECT_EQ(fileErrorReason(ENOENT, false), "Datei nicht gefunden");
+    EXPECT_EQ(fileErrorReason(ENOENT, true), "Ordner nicht gefunden") << "the file may be new";
+}
+
+TEST_F(FileLoaderProjectTest, AFullDiskFailsTheWriteAndKeepsTheOldFile)
+{
+    const SmallFileSystem disk(64);
+    if (!disk.isValid())
+        GTEST_SKIP() << "no small file system: " << disk.error().toStdString();
+    const QString path = disk.filePath(QStringLiteral("projekt.pulx"));
+    ASSERT_TRUE(writeFile(path, "QXCOMPORT\r\n"));
+    ASSERT_TRUE(disk.fill());
+    m_fl.m_projectFileName = path.toStdString();
+    for (int i = 0; i < 50; ++i)
+        m_recorderSet.m_factory();
+
+    EXPECT_FALSE(m_fl.saveProject());
+
+    EXPECT_EQ(m_fl.lastFailure().step, FileFailure::Step::Write) << "the file was opened";
+    EXPECT_EQ(m_fl.lastFailure().errorNumber, ENOSPC);
+    EXPECT_EQ(fileErrorReason(m_fl.lastFailure().errorNumber, true), "Datenträger voll");
+    EXPECT_EQ(readFile(path), "QXCOMPORT\r\n");
+}
+
 TEST_F(FileLoaderProjectTest, AWriteErrorMakesTheSaveFail)
 {
     m_recorderSet.m_factory();
@@ -241,6 +297,46 @@ TEST_F(FileLoaderProjectTest, AWriteErrorMakesTheSaveFail)
 }
 
 // --- files that are not projects ---
+
+// Judged before a project is replaced by the file: any section of a known kind makes it a
+// project; nothing but blanks makes it empty; anything else is not a project.
+TEST_F(FileLoaderProjectTest, AFileIsAProjectWhenItHoldsAKnownSection)
+{
+    using Content = ProjectFile::Content;
+    std::mt19937 random(7);
+    std::string noise(1 << 20, '\0');
+    for (char &c : noise)
+        c = static_cast<char>(random() % 256);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        Content content;
+    } cases[] = {
+        {"a saved project", sampleProject(), Content::Project},
+        {"stray lines first", "Notiz\r\n\r\nQXFILEREC\r\n", Content::Project},
+        {"a tag alone, LF only", "QXCOMPORT", Content::Project},
+        {"with a byte-order mark", "\xEF\xBB\xBFQXCOMPORT\r\n", Content::Project},
+        {"unknown and known", "QXKOMMTNOCH\r\nQXCOMPORT\r\n", Content::Project},
+        {"no bytes", "", Content::Empty},
+        {"blank lines", " \r\n\t\r\n\n", Content::Empty},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", Content::Empty},
+        {"NUL bytes", QByteArray(4096, '\0'), Content::NotAProject},
+        {"random bytes", QByteArray::fromStdString(noise), Content::NotAProject},
+        {"one line too long to keep", QByteArray(int(3 * ProjectFile::MaxLineBytes), ' ') + 'x',
+         Content::NotAProject},
+        {"text without sections", "Hallo\r\nWelt\r\n", Content::NotAProject},
+        {"only sections of unknown kinds", "QXKOMMTNOCH\r\nwert 1\r\n", Content::NotAProject},
+        {"a lower-case tag", "qxcomport\r\n", Content::NotAProject},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(writeFile(m_path, c.bytes)) << c.name;
+        EXPECT_EQ(m_fl.inspectFile(m_path), c.content) << c.name;
+        EXPECT_TRUE(m_ports.empty() && m_recorders.empty()) << c.name << ": nothing is made";
+    }
+    EXPECT_EQ(m_fl.inspectFile(m_dir.filePath("fehlt.pulx")), Content::Unreadable);
+    EXPECT_EQ(m_fl.inspectFile(m_dir.path()), Content::Unreadable);
+}
 
 TEST_F(FileLoaderProjectTest, LinesLongerThanTheCapAreSkipped)
 {
