@@ -163,6 +163,8 @@ public:
     QComboBox *m_mqttQosBox = nullptr;
     QLineEdit *m_mqttKeepAliveEdit = nullptr;
     QCheckBox *m_mqttForwardBox = nullptr;
+    QSpinBox *m_mqttSilenceBox = nullptr;
+    // The broker link's state, and a note while changed settings wait for the next connect.
     QLabel *m_mqttStateLabel = nullptr;
 
     // The serial port names the system reports, comma-separated; replaceable for tests.

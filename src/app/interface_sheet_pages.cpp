@@ -253,16 +253,21 @@ void InterfaceSheet::buildMqttPage()
     m_mqttKeepAliveEdit =
         newField<QLineEdit>(topics, "EditMQTTKeepAlive", QStringLiteral("Keep-Alive"), 140);
     m_mqttKeepAliveEdit->setToolTip(QStringLiteral("Sekunden"));
+    m_mqttSilenceBox = newSilenceBox(topics, "SpinMQTTSilenceSeconds", 172);
+    connect(m_mqttSilenceBox, &QSpinBox::editingFinished, this, [this] {
+        if (m_selected)
+            m_selected->m_port->setSilenceSeconds(m_mqttSilenceBox->value());
+    });
     m_mqttForwardBox =
         new QCheckBox(QStringLiteral("Rahmen der anderen\nSchnittstellen senden"), topics);
     m_mqttForwardBox->setObjectName(QStringLiteral("CheckBoxMQTTForward"));
-    m_mqttForwardBox->setGeometry(LabelLeft, 172, PanelWidth - 2 * LabelLeft, 2 * FieldHeight);
+    m_mqttForwardBox->setGeometry(LabelLeft, 202, PanelWidth - 2 * LabelLeft, 36);
     m_mqttForwardBox->setToolTip(
         QStringLiteral("Was über serielle und UDP-Schnittstellen empfangen wird, geht auch an "
                        "den Broker."));
     m_mqttStateLabel = new QLabel(topics);
     m_mqttStateLabel->setObjectName(QStringLiteral("LabelMQTTState"));
-    m_mqttStateLabel->setGeometry(LabelLeft, 228, PanelWidth - 2 * LabelLeft, 48);
+    m_mqttStateLabel->setGeometry(LabelLeft, 240, PanelWidth - 2 * LabelLeft, 46);
     m_mqttStateLabel->setWordWrap(true);
     m_mqttStateLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -359,6 +364,7 @@ void InterfaceSheet::mqttSettingUpdate()
     m_mqttQosBox->setCurrentIndex(p->m_qos);
     m_mqttKeepAliveEdit->setText(QString::number(p->m_keepAlive));
     m_mqttForwardBox->setChecked(p->m_forwarding);
+    m_mqttSilenceBox->setValue(p->m_silenceSeconds);
     mqttStateUpdate(*p);
 }
 
@@ -366,7 +372,11 @@ void InterfaceSheet::mqttStateUpdate(const MqttPort &port)
 {
     if (selectedMqttPort() != &port)
         return;
-    m_mqttStateLabel->setText(port.stateText());
+    QString text = port.stateText();
+    // The connection keeps the settings it was made with.
+    if (port.settingsChangedSinceConnect())
+        text += QStringLiteral("\nÄnderungen gelten ab dem nächsten \u201EVerbinden\u201C.");
+    m_mqttStateLabel->setText(text);
     m_mqttStateLabel->setStyleSheet(port.hasProblem() ? QStringLiteral("color: #C00000;")
                                                       : QStringLiteral("color: #006000;"));
 }

@@ -111,6 +111,11 @@ void Port::noteFailure(const QString &reason)
     updateBoxText();
 }
 
+QString Port::waitingText() const
+{
+    return waitingForDevice() ? QStringLiteral("Warte auf Gerät …") : QString();
+}
+
 void Port::checkSilence(std::chrono::steady_clock::time_point now)
 {
     const uint64_t frames = PortCounters::get(m_counters.framesDecoded);
@@ -144,17 +149,18 @@ QString Port::refreshHealth()
 {
     const auto now = std::chrono::steady_clock::now();
     int longest = 0;
-    bool waiting = false;
+    QString waiting;
     for (Port *p : allPorts()) {
         if (!p->m_connected)
             continue;
         p->checkSilence(now);
         longest = std::max(longest, p->silentFor());
-        waiting = waiting || p->waitingForDevice();
+        if (waiting.isEmpty())
+            waiting = p->waitingText();
     }
     // A missing device says more than the silence it causes.
-    if (waiting)
-        return QStringLiteral("Warte auf Gerät …");
+    if (!waiting.isEmpty())
+        return waiting;
     if (longest == 0)
         return {};
     return QStringLiteral("Keine Daten seit %1 s").arg(longest);
