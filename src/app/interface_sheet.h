@@ -164,8 +164,9 @@ public:
     QLineEdit *m_mqttKeepAliveEdit = nullptr;
     QCheckBox *m_mqttForwardBox = nullptr;
     QSpinBox *m_mqttSilenceBox = nullptr;
-    // The broker link's state, and a note while changed settings wait for the next connect.
     QLabel *m_mqttStateLabel = nullptr;
+    // Shown while changed settings wait for the next connect.
+    QLabel *m_mqttPendingLabel = nullptr;
 
     // The serial port names the system reports, comma-separated; replaceable for tests.
     std::function<QString()> m_portNames;

@@ -239,6 +239,17 @@ void InterfaceSheet::buildMqttPage()
     m_mqttCaFileButton->setObjectName(QStringLiteral("ButtonMQTTCaFile"));
     m_mqttCaFileButton->setGeometry(FieldLeft + FieldWidth - 24, 236, 24, FieldHeight);
     connect(m_mqttCaFileButton, &QPushButton::clicked, this, &InterfaceSheet::onMqttCaFileClicked);
+    // A connection keeps the settings it was made with.
+    m_mqttPendingLabel = new QLabel(
+        QStringLiteral("Änderungen gelten ab dem nächsten \u201EVerbinden\u201C."), broker);
+    m_mqttPendingLabel->setObjectName(QStringLiteral("LabelMQTTPending"));
+    m_mqttPendingLabel->setGeometry(LabelLeft, 262, PanelWidth - 2 * LabelLeft, 24);
+    m_mqttPendingLabel->setWordWrap(true);
+    m_mqttPendingLabel->setStyleSheet(QStringLiteral("color: #A06000;"));
+    QFont small = m_mqttPendingLabel->font();
+    small.setPixelSize(10);
+    m_mqttPendingLabel->setFont(small);
+    m_mqttPendingLabel->hide();
 
     QFrame *topics = newPanel(m_pageMqttPort, "PanelMQTTTopics", RightPanelLeft);
     newLabel(topics, QStringLiteral("Themen"), LabelLeft, 12, true);
@@ -372,11 +383,8 @@ void InterfaceSheet::mqttStateUpdate(const MqttPort &port)
 {
     if (selectedMqttPort() != &port)
         return;
-    QString text = port.stateText();
-    // The connection keeps the settings it was made with.
-    if (port.settingsChangedSinceConnect())
-        text += QStringLiteral("\nÄnderungen gelten ab dem nächsten \u201EVerbinden\u201C.");
-    m_mqttStateLabel->setText(text);
+    m_mqttStateLabel->setText(port.stateText());
+    m_mqttPendingLabel->setVisible(port.settingsChangedSinceConnect());
     m_mqttStateLabel->setStyleSheet(port.hasProblem() ? QStringLiteral("color: #C00000;")
                                                       : QStringLiteral("color: #006000;"));
 }

@@ -289,11 +289,12 @@ TEST_F(InterfaceStartUpTest, MqttBrokerEndToEnd)
     EXPECT_EQ(got[0].payload, "#7F1;");
 
     // A setting changed while connected waits for the next "Verbinden", and the page says so.
-    const QString later = QStringLiteral("Änderungen gelten ab dem nächsten „Verbinden“.");
+    QLabel *pending = m_sheet->m_mqttPendingLabel;
+    EXPECT_TRUE(pending->isHidden());
     m_sheet->m_mqttSubscribeEdit->setText(QStringLiteral("pultaro/anderes"));
     emit m_sheet->m_mqttSubscribeEdit->editingFinished();
-    EXPECT_EQ(m_sheet->m_mqttStateLabel->text(),
-              QStringLiteral("Verbunden mit dem Broker\n") + later);
+    EXPECT_FALSE(pending->isHidden());
+    EXPECT_EQ(pending->text(), QStringLiteral("Änderungen gelten ab dem nächsten „Verbinden“."));
     device.publish("pultaro/geraet", "#5F31;");
     EXPECT_TRUE(waitFor([&] {
         device.pump();
@@ -302,12 +303,14 @@ TEST_F(InterfaceStartUpTest, MqttBrokerEndToEnd)
     // Changed back, nothing waits.
     m_sheet->m_mqttSubscribeEdit->setText(QStringLiteral("pultaro/geraet"));
     emit m_sheet->m_mqttSubscribeEdit->editingFinished();
-    EXPECT_EQ(m_sheet->m_mqttStateLabel->text(), QStringLiteral("Verbunden mit dem Broker"));
+    EXPECT_TRUE(pending->isHidden());
     m_sheet->m_mqttSubscribeEdit->setText(QStringLiteral("pultaro/anderes"));
     emit m_sheet->m_mqttSubscribeEdit->editingFinished();
 
     m_form->m_disconnectButton->click();
-    EXPECT_FALSE(m_sheet->m_mqttStateLabel->text().contains(later));
+    EXPECT_TRUE(pending->isHidden());
+    m_sheet->m_mqttSubscribeEdit->setText(QStringLiteral("pultaro/geraet"));
+    emit m_sheet->m_mqttSubscribeEdit->editingFinished();
     broker.stop();
     m_form->m_connectButton->click();
     EXPECT_TRUE(waitFor([&] { return !m_form->m_protocolCore->m_connected; }));
