@@ -426,6 +426,11 @@ void MainWindow::showConnectStatus(BgrColor brush, const QString &caption)
 {
     m_connectStatus->setBrushColor(brush);
     m_statusLabel->setText(caption);
+    // The grey text is unreadable on the dark red of a failure.
+    QPalette pal = m_statusLabel->palette();
+    pal.setColor(QPalette::WindowText,
+                 toQColor(brush).lightness() < 128 ? QColor(Qt::white) : toQColor(StatusText));
+    m_statusLabel->setPalette(pal);
     placeStatus();
     // Opening the ports may block for a moment; the status must show before that.
     m_connectStatus->repaint();
