@@ -467,10 +467,18 @@ TEST_F(MainWindowTest, ConnectAndDisconnectShowTheirStatus)
     EXPECT_EQ(m_form->m_terminalStatusFrame->penColor(), 0x00FFFFu);
     EXPECT_EQ(m_ports.m_disconnects, 1);
 
+    // A failure shows on the status itself, red with readable text, until the next action.
     m_ports.m_succeed = false;
     m_form->m_connectButton->click();
-    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
     EXPECT_FALSE(m_form->m_protocolCore->m_connected);
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("COM7: Gerät nicht gefunden"));
+    EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0x0000C8u);
+    EXPECT_EQ(m_form->m_statusLabel->palette().color(QPalette::WindowText), QColor(Qt::white));
+    m_form->m_disconnectButton->click();
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0xC0C0C0u);
+    EXPECT_EQ(m_form->m_statusLabel->palette().color(QPalette::WindowText),
+              QColor(0x62, 0x62, 0x62));
 }
 
 TEST_F(MainWindowTest, PollStepFlushesTheActiveTerminal)
