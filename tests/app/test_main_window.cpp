@@ -308,6 +308,24 @@ TEST_F(MainWindowTest, StatusShowsItsWholeCaption)
     }
     // Short captions keep the design size.
     EXPECT_EQ(m_form->m_connectStatus->geometry(), QRect(1200 - 130, 4, 100, 22));
+
+    // A long reason never covers a tab, at any window width: it is cut with an ellipsis.
+    const QString reason = QStringLiteral("UDP 10.99.99.99/15207: Adresse auf diesem Rechner "
+                                          "nicht vorhanden");
+    for (int width : {1200, 1024, 954}) {
+        SCOPED_TRACE(width);
+        m_form->resize(width, 600);
+        m_form->showConnectStatus(0x0000C8, reason);
+        int tabsRight = 0;
+        for (const QWidget *tab : m_form->m_tabBar->m_instruments)
+            tabsRight = std::max(tabsRight, tab->mapTo(m_form.get(), QPoint(tab->width(), 0)).x());
+        EXPECT_GT(m_form->m_connectStatus->x(), tabsRight);
+        const QString shown = m_form->m_statusLabel->text();
+        EXPECT_TRUE(shown == reason ||
+                    (shown.endsWith(QChar(0x2026)) && reason.startsWith(shown.chopped(1))))
+            << shown.toStdString();
+        EXPECT_EQ(m_form->m_connectStatus->geometry().right() + 1, width - 130 + 100);
+    }
 }
 
 TEST_F(MainWindowTest, EachModeRunsItsSteps)
