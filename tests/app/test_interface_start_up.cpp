@@ -191,7 +191,9 @@ TEST_F(InterfaceStartUpTest, FailedConnectSaysWhy)
     m_form->m_connectButton->click();
     ASSERT_FALSE(m_form->m_protocolCore->m_connected);
     const QString reason = QStringLiteral("/dev/pultaro-does-not-exist: Gerät nicht gefunden");
-    EXPECT_EQ(m_form->m_statusLabel->text(), reason);
+    // The label cuts what would cover a tab.
+    EXPECT_EQ(m_form->m_statusCaption, reason);
+    EXPECT_TRUE(reason.startsWith(m_form->m_statusLabel->text().remove(QChar(0x2026))));
     EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0x0000C8u);
     EXPECT_EQ(m_form->m_statusLabel->toolTip(), reason);
     EXPECT_EQ(tile->m_stateLabel->text(), QStringLiteral("Gerät nicht gefunden"));
@@ -297,7 +299,7 @@ TEST_F(InterfaceStartUpTest, MqttBrokerEndToEnd)
     EXPECT_TRUE(waitFor([&] { return !m_form->m_protocolCore->m_connected; }));
     // The reason on the status in red, on the tile like any port's, and on the settings page.
     const QString reason = QStringLiteral("Broker nicht erreichbar: Verbindung abgewiesen");
-    EXPECT_EQ(m_form->m_statusLabel->text(),
+    EXPECT_EQ(m_form->m_statusCaption,
               QStringLiteral("MQTT 127.0.0.1:%1: ").arg(broker.port()) + reason);
     EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0x0000C8u);
     // On one line of the tile, shortened where it is too long; whole in the tooltip.
