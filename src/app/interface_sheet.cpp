@@ -18,7 +18,6 @@ namespace {
 constexpr int Margin = 16;
 constexpr int TileAreaHeight = 466;
 constexpr int NotebookLeft = 376;
-constexpr int NotebookWidth = 514;
 constexpr int NotebookHeight = 320;
 
 } // namespace
@@ -256,7 +255,7 @@ void InterfaceSheet::updateAllTileTexts()
 
 void InterfaceSheet::addSerialPort()
 {
-    SerialPort::factory();
+    SerialPort::createNew(m_serialDevices ? m_serialDevices() : listSerialDevices());
 }
 
 void InterfaceSheet::addUdpPort()

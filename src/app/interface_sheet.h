@@ -121,6 +121,8 @@ public:
     static constexpr BgrColor PanelColor = 0xE1DEC4;
     static constexpr int TileAreaWidth = 352;
     static constexpr int MaxListedPorts = 100;
+    // The settings notebook right of the tiles; wide enough for the window's design width.
+    static constexpr int NotebookWidth = 546;
 
     explicit InterfaceSheet(QWidget *parent = nullptr);
     ~InterfaceSheet() override;
@@ -165,7 +167,8 @@ public:
     QCheckBox *m_mqttForwardBox = nullptr;
     QLabel *m_mqttStateLabel = nullptr;
 
-    // The serial port names the system reports, comma-separated; replaceable for tests.
+    // The serial port names the system reports as the "Port" field takes them, comma-separated;
+    // replaceable for tests.
     std::function<QString()> m_portNames;
     // The serial devices the "Port" list offers outside Windows; replaceable for tests.
     std::function<std::vector<SerialDeviceEntry>()> m_serialDevices;

@@ -28,13 +28,16 @@
 
 namespace {
 constexpr BgrColor LineColor = 0x808080;
-constexpr int PanelWidth = 232;
+// Two panels side by side fill the notebook; a field takes the rest of its panel's width, which
+// is room for a device path such as /dev/ttyUSB10.
+constexpr int PanelGap = 18;
+constexpr int PanelWidth = (InterfaceSheet::NotebookWidth - PanelGap) / 2;
 constexpr int PanelHeight = 288;
 constexpr int PanelTop = 16;
-constexpr int RightPanelLeft = PanelWidth + 18;
+constexpr int RightPanelLeft = PanelWidth + PanelGap;
 constexpr int LabelLeft = 16;
 constexpr int FieldLeft = 96;
-constexpr int FieldWidth = 120;
+constexpr int FieldWidth = PanelWidth - FieldLeft - LabelLeft;
 constexpr int FieldHeight = 24;
 
 // The parity letters in the order of the entries of m_parityBox.
@@ -462,7 +465,12 @@ void InterfaceSheet::onRefreshClicked()
 QString serialPortNames()
 {
     QStringList names;
+    // The names as the "Port" field takes them: COM names on Windows, device paths elsewhere.
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+#ifdef Q_OS_WIN
         names << info.portName();
+#else
+        names << info.systemLocation();
+#endif
     return names.join(QLatin1Char(','));
 }

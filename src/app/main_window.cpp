@@ -439,11 +439,19 @@ void MainWindow::showConnectStatus(BgrColor brush, const QString &caption)
 void MainWindow::placeStatus()
 {
     // A caption longer than the design width ("Keine Daten seit 12 s") widens the status to
-    // the left; the right edge stays where the design puts it, clear of the "Alive" mark.
-    const int textWidth = m_statusLabel->fontMetrics().horizontalAdvance(m_statusLabel->text());
-    const int statusWidth = std::max(StatusWidth, textWidth + 16);
-    m_connectStatus->setGeometry(width() - StatusRightMargin + StatusWidth - statusWidth, 4,
-                                 statusWidth, StatusHeight);
+    // the left; the right edge stays where the design puts it, clear of the "Alive" mark. It
+    // never covers a tab: what does not fit is cut, the tooltip tells the whole reason.
+    const int right = width() - StatusRightMargin + StatusWidth;
+    int tabsRight = 0;
+    if (m_tabBar)
+        for (const QWidget *tab : m_tabBar->m_instruments)
+            tabsRight = std::max(tabsRight, m_tabBar->x() + tab->geometry().right() + 1);
+    const int room = std::max(StatusWidth, right - tabsRight - 4);
+    const QFontMetrics metrics = m_statusLabel->fontMetrics();
+    const QString caption = metrics.elidedText(m_statusCaption, Qt::ElideRight, room - 16);
+    m_statusLabel->setText(caption);
+    const int statusWidth = std::max(StatusWidth, metrics.horizontalAdvance(caption) + 16);
+    m_connectStatus->setGeometry(right - statusWidth, 4, statusWidth, StatusHeight);
     m_statusLabel->setGeometry(0, 0, statusWidth, StatusHeight);
     m_alive->move(statusWidth - 6, 1);
     // Above the tab bar, whose empty right end it may now cover.
@@ -482,7 +490,12 @@ void MainWindow::showStatus()
             brush = StatusWarning;
     }
     m_connectStatus->setBrushColor(brush);
-    m_statusLabel->setText(caption);
+    m_statusCaption = caption;
+    // The grey text is unreadable on the dark red of a failure.
+    QPalette pal = m_statusLabel->palette();
+    pal.setColor(QPalette::WindowText,
+                 toQColor(brush).lightness() < 128 ? QColor(Qt::white) : toQColor(StatusText));
+    m_statusLabel->setPalette(pal);
     placeStatus();
     showStatusTip();
 }

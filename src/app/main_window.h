@@ -62,6 +62,8 @@ public:
     IconButton *m_aboutButton = nullptr;
     RectangleShape *m_connectStatus = nullptr;
     QLabel *m_statusLabel = nullptr;
+    // The whole status caption; the label shows it shortened where it would cover a tab.
+    QString m_statusCaption = QStringLiteral("Getrennt");
     RectangleShape *m_alive = nullptr;
     RectangleShape *m_toolRowLine = nullptr;
 

@@ -198,8 +198,9 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     projectFile().m_portSections = portFileSections;
     form.m_portList = &portList();
 
-    // 12. One serial port with default settings, with its tile.
-    SerialPort::factory();
+    // 12. One serial port with default settings, with its tile; named after the first device
+    // found where there are no COM names.
+    interfaceSheet->addSerialPort();
 
     // 13. No tile is selected yet.
     interfaceSheet->m_ribbon->hide();

@@ -111,6 +111,13 @@ void Port::noteFailure(const QString &reason)
     updateBoxText();
 }
 
+void Port::settingChanged()
+{
+    if (!m_connected)
+        m_failure.clear();
+    updateBoxText();
+}
+
 void Port::checkSilence(std::chrono::steady_clock::time_point now)
 {
     const uint64_t frames = PortCounters::get(m_counters.framesDecoded);
@@ -140,24 +147,55 @@ QStringList Port::takeAllLinkNews()
     return news;
 }
 
-QString Port::refreshHealth()
+namespace {
+// A device path can be long; the status shows its end, which tells the devices apart.
+QString shortPortName(const QString &name)
 {
-    const auto now = std::chrono::steady_clock::now();
+    constexpr qsizetype MaxChars = 24;
+    return name.size() <= MaxChars ? name : QChar(0x2026) + name.right(MaxChars - 1);
+}
+
+// The text alone while one port is connected; else with the name of the one port it is about,
+// or the number of ports.
+QString aboutPorts(const QString &text, const Port *first, int affected, int connected)
+{
+    if (connected <= 1)
+        return text;
+    if (affected == 1)
+        return shortPortName(first->displayName()) + QStringLiteral(": ") + text;
+    return QStringLiteral("%1 von %2 Schnittstellen: ").arg(affected).arg(connected) + text;
+}
+} // namespace
+
+QString Port::refreshHealth(std::chrono::steady_clock::time_point now)
+{
+    int connected = 0;
     int longest = 0;
-    bool waiting = false;
+    int silent = 0;
+    const Port *firstSilent = nullptr;
+    int waiting = 0;
+    const Port *firstWaiting = nullptr;
     for (Port *p : allPorts()) {
         if (!p->m_connected)
             continue;
+        ++connected;
         p->checkSilence(now);
-        longest = std::max(longest, p->silentFor());
-        waiting = waiting || p->waitingForDevice();
+        if (p->waitingForDevice()) {
+            firstWaiting = firstWaiting ? firstWaiting : p;
+            ++waiting;
+        } else if (p->silentFor() > 0) {
+            firstSilent = firstSilent ? firstSilent : p;
+            ++silent;
+            longest = std::max(longest, p->silentFor());
+        }
     }
     // A missing device says more than the silence it causes.
-    if (waiting)
-        return QStringLiteral("Warte auf Gerät …");
-    if (longest == 0)
+    if (waiting > 0)
+        return aboutPorts(QStringLiteral("Warte auf Gerät …"), firstWaiting, waiting, connected);
+    if (silent == 0)
         return {};
-    return QStringLiteral("Keine Daten seit %1 s").arg(longest);
+    return aboutPorts(QStringLiteral("Keine Daten seit %1 s").arg(longest), firstSilent, silent,
+                      connected);
 }
 
 bool Port::connectAll()

@@ -114,8 +114,8 @@ public:
     int32_t getSilenceSeconds() const { return m_silenceSeconds; }
     void setSilenceSeconds(int32_t v) { m_silenceSeconds = v < 0 ? 0 : v; }
     // Whole seconds since the last decoded frame (or since connecting) while that exceeds the
-    // threshold; 0 otherwise. Updated by checkSilence.
-    int silentFor() const { return m_silentFor; }
+    // threshold and the port is connected; 0 otherwise. Updated by checkSilence.
+    int silentFor() const { return m_connected ? m_silentFor : 0; }
     // The refresh pass: notes whether frames came since the last pass and updates the tile.
     void checkSilence(std::chrono::steady_clock::time_point now);
 
@@ -145,8 +145,11 @@ public:
     static QStringList takeAllLinkNews();
     // Every refresh pass while connected: silence and tiles of all ports. Returns the German
     // status text while a port waits for its device ("Warte auf Gerät …") or is silent
-    // ("Keine Daten seit 12 s"), else an empty text.
-    static QString refreshHealth();
+    // ("Keine Daten seit 12 s"), else an empty text. With several ports connected the text
+    // names the port it is about ("COM3: Keine Daten seit 12 s"), or says how many they are
+    // ("2 von 3 Schnittstellen: Keine Daten seit 12 s", the longest silence).
+    static QString
+    refreshHealth(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
     // n = 1 makes the first port feed the terminal view, n = 0 none.
     static void setTerminalPort(int n);
     static void removeAll();
@@ -159,6 +162,9 @@ protected:
     void beginConnect();
     // Records a failed open or a lost line with the thread's reason.
     void noteFailure(const QString &reason);
+    // A setter changed a setting: the reason of the last failure was about the old settings and
+    // goes, unless a connection still runs with them.
+    void settingChanged();
     void updateBoxText()
     {
         if (m_box)

@@ -312,6 +312,24 @@ TEST_F(MainWindowTest, StatusShowsItsWholeCaption)
     }
     // Short captions keep the design size.
     EXPECT_EQ(m_form->m_connectStatus->geometry(), QRect(1200 - 130, 4, 100, 22));
+
+    // A long reason never covers a tab, at any window width: it is cut with an ellipsis.
+    const QString reason = QStringLiteral("UDP 10.99.99.99/15207: Adresse auf diesem Rechner "
+                                          "nicht vorhanden");
+    for (int width : {1200, 1024, 954}) {
+        SCOPED_TRACE(width);
+        m_form->resize(width, 600);
+        m_form->showConnectStatus(0x0000C8, reason);
+        int tabsRight = 0;
+        for (const QWidget *tab : m_form->m_tabBar->m_instruments)
+            tabsRight = std::max(tabsRight, tab->mapTo(m_form.get(), QPoint(tab->width(), 0)).x());
+        EXPECT_GT(m_form->m_connectStatus->x(), tabsRight);
+        const QString shown = m_form->m_statusLabel->text();
+        EXPECT_TRUE(shown == reason ||
+                    (shown.endsWith(QChar(0x2026)) && reason.startsWith(shown.chopped(1))))
+            << shown.toStdString();
+        EXPECT_EQ(m_form->m_connectStatus->geometry().right() + 1, width - 130 + 100);
+    }
 }
 
 TEST_F(MainWindowTest, EachModeRunsItsSteps)
@@ -471,10 +489,18 @@ TEST_F(MainWindowTest, ConnectAndDisconnectShowTheirStatus)
     EXPECT_EQ(m_form->m_terminalStatusFrame->penColor(), 0x00FFFFu);
     EXPECT_EQ(m_ports.m_disconnects, 1);
 
+    // A failure shows on the status itself, red with readable text, until the next action.
     m_ports.m_succeed = false;
     m_form->m_connectButton->click();
-    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
     EXPECT_FALSE(m_form->m_protocolCore->m_connected);
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("COM7: Gerät nicht gefunden"));
+    EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0x0000C8u);
+    EXPECT_EQ(m_form->m_statusLabel->palette().color(QPalette::WindowText), QColor(Qt::white));
+    m_form->m_disconnectButton->click();
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0xC0C0C0u);
+    EXPECT_EQ(m_form->m_statusLabel->palette().color(QPalette::WindowText),
+              QColor(0x62, 0x62, 0x62));
 }
 
 // A recorder whose file cannot be written is not hidden behind "Verbunden": the status says so in
