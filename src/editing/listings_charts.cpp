@@ -19,7 +19,8 @@ template <class T> void addPlacementRows(PropertyListing &l)
     IntRangeRow::addRow<T>(l, "Position", "X =", "Y =", &T::getLeft, &T::setLeft, &T::getTop,
                            &T::setTop);
     IntRangeRow::addRow<T>(l, "Abmaße", "Breite", "Höhe", &T::getWidth, &T::setWidth, &T::getHeight,
-                           &T::setHeight);
+                           &T::setHeight)
+        .showTakenValues();
 }
 
 // Sampling period, time and value window and axis divisions, shared by both charts.
