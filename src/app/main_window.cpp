@@ -538,5 +538,5 @@ void MainWindow::endCompileState()
 void MainWindow::pollStep()
 {
     if (m_terminalView && m_terminalView->active())
-        m_terminalView->flush();
+        m_terminalView->flushWhenDue();
 }
