@@ -284,7 +284,7 @@ void MainWindow::buildPageEdit()
         });
         m_addButtons[k] = b;
     }
-    const int addEnd = 102 + ((InstrumentKinds + 2) / 3) * 140 - 10;
+    const int addEnd = ((InstrumentKinds + 2) / 3) * 140 + 104;
     group(p, 92, addEnd, QStringLiteral("Instrumente Hinzufügen"));
 
     m_channelListButton = button(p, "Button6", QStringLiteral("Kanalliste"), addEnd + 10, 8, 100);
