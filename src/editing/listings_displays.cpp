@@ -162,8 +162,6 @@ void buildRemoteLabelListing()
     line(l);
     addPositionAndSize<T>(l);
     line(l);
-    addRepeat<T>(l);
-    line(l);
     addFont<T>(l);
     addBackgroundColor<T>(l);
     addFrame<T>(l);
