@@ -1,5 +1,6 @@
 // The property listings of the display and sending kinds: gauge, numeric display, remote label,
 // text sender, push button, LED and set-point.
+#include <QLineEdit>
 #include <QPalette>
 
 #include <array>
@@ -54,6 +55,15 @@ void addHelp(PropertyListing &l, int height, const QString &text)
     SeparatorRow::addRow(l);
     HelpTextRow::addRow(l, height, text);
     SeparatorRow::addRow(l);
+}
+
+// The period at which a sending instrument repeats its frame; 0 switches it off.
+template <class T> void addRepeat(PropertyListing &l)
+{
+    IntegerRow &row = IntegerRow::addRow<T>(l, QStringLiteral("Wiederholen alle"),
+                                            &T::getRepeatPeriod, &T::setRepeatPeriod);
+    row.setUnit(QStringLiteral("ms"));
+    row.m_edit->setToolTip(QStringLiteral("0 = aus"));
 }
 
 void line(PropertyListing &l)
@@ -176,6 +186,8 @@ void buildTextSenderListing()
     line(l);
     addPositionAndSize<T>(l);
     line(l);
+    addRepeat<T>(l);
+    line(l);
     addFont<T>(l);
     addBackgroundColor<T>(l);
     ColorRow::addRow<T>(l, QStringLiteral("Farbe Schriftfeld"), &T::getEditColor, &T::setEditColor);
@@ -202,6 +214,7 @@ void buildButtonListing()
     line(l);
     CheckBoxRow::addRow<T>(l, QStringLiteral("Ein-Aus-Signal"), QStringLiteral("Aktiv"),
                            &T::getDoubleNotify, &T::setDoubleNotify);
+    addRepeat<T>(l);
     line(l);
     addFont<T>(l);
     addFrame<T>(l);

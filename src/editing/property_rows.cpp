@@ -432,6 +432,14 @@ NumberRow::NumberRow(PropertyListing &listing, const QString &caption)
     applyOnEditingDone(m_edit);
 }
 
+void NumberRow::setUnit(const QString &unit)
+{
+    if (!m_unitLabel)
+        m_unitLabel = addLabel(unit, 236, 10, 60, 20);
+    else
+        m_unitLabel->setText(unit);
+}
+
 IntegerRow::IntegerRow(PropertyListing &listing, const QString &caption, RowAccess<int32_t> value)
     : NumberRow(listing, caption), m_value(std::move(value))
 {

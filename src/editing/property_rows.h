@@ -250,6 +250,9 @@ public:
     NumberRow(PropertyListing &listing, const QString &caption);
     QLabel *m_label;
     QLineEdit *m_edit;
+    // A unit after the field, such as "ms"; none by default.
+    QLabel *m_unitLabel = nullptr;
+    void setUnit(const QString &unit);
 };
 
 // Integer field: an accepted number is written and shown back; a rejected text stays.

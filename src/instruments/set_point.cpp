@@ -19,6 +19,7 @@
 #include "instruments/kind_support.h"
 #include "instruments/rectangle_shape.h"
 #include "instruments/send_blink.h"
+#include "instruments/send_repeater.h"
 #include "project/project_file.h"
 
 namespace {
@@ -131,6 +132,7 @@ SetPoint::SetPoint(QWidget *canvas) : Instrument(canvas)
     m_readBackLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_readBackInput = new ReadBackInput(*this);
+    m_repeater = new SendRepeater(this);
 
     m_warnTimer.setSingleShot(true);
     connect(&m_warnTimer, &QTimer::timeout, this, [this] {
@@ -260,8 +262,10 @@ void SetPoint::send(double value)
         return;
     }
     SendBlink::create(this, width(), BlinkHeight, SendBlink::Sent);
-    core->send("#" + std::to_string(m_targetChannel) + "F" +
-               setPointFrameNumber(value, m_range.decimals) + ";");
+    std::string frame = "#" + std::to_string(m_targetChannel) + "F" +
+                        setPointFrameNumber(value, m_range.decimals) + ";";
+    core->send(frame);
+    m_repeater->hold(std::move(frame));
     m_sent = value;
     m_resendAllowed = false;
     // The device gets the whole delay to follow the new value.
@@ -576,6 +580,17 @@ void SetPoint::setFontDescription(const FontDescription &font)
     changed();
 }
 
+int32_t SetPoint::getRepeatPeriod() const
+{
+    return m_repeater->getPeriodMs();
+}
+
+void SetPoint::setRepeatPeriod(int32_t ms)
+{
+    m_repeater->setPeriodMs(ms);
+    changed();
+}
+
 void SetPoint::setReadBackColor(BgrColor c)
 {
     m_readBackColor = c;
@@ -630,6 +645,7 @@ SectionDefinition &registerSetPointSection(SectionRegistry &sets)
     set.addColor<T>("warnColor", &T::getWarnColor, &T::setWarnColor);
     set.addColor<T>("frameColor", &T::getFrameColor, &T::setFrameColor);
     set.addInteger<T>("framewidth", &T::getFrameWidth, &T::setFrameWidth);
+    set.addInteger<T>("repeatMs", &T::getRepeatPeriod, &T::setRepeatPeriod);
     g_section = &set;
     return set;
 }

@@ -17,6 +17,7 @@ class QSlider;
 class QToolButton;
 class SectionDefinition;
 class SectionRegistry;
+class SendRepeater;
 class SetPoint;
 struct FontDescription;
 
@@ -41,7 +42,9 @@ private:
 // Enter, on leaving the box after typing, on releasing the slider or dial (or a key that moved
 // them) and on a step click; never while dragging, and a value equal to the one sent last goes
 // out again only on Enter (or first after connecting). A text that is no number is refused and
-// marked. Each send blinks along the top edge like the push button.
+// marked. Each send blinks along the top edge like the push button. With a repeat period the
+// value sent last goes out again at that period until the next value, a disconnect or the edit
+// mode.
 //
 // An optional read-back formula (an inner ReadBackInput) shows what the device reports beside
 // the set value, in a colour of its own; when it differs from the value sent by more than the
@@ -68,6 +71,8 @@ public:
     QLabel *m_valueLabel = nullptr;
     QLabel *m_readBackLabel = nullptr;
     ReadBackInput *m_readBackInput = nullptr;
+    // Sends the value sent last again at the repeat period while connected (a Qt child).
+    SendRepeater *m_repeater = nullptr;
 
     // Whether the box holds a refused text.
     bool inputRefused() const { return m_refused; }
@@ -119,6 +124,9 @@ public:
     void setShowSource(bool b);
     FontDescription fontDescription() const;
     void setFontDescription(const FontDescription &font);
+    // "Wiederholen alle … ms": 0 (the default) sends each value once.
+    int32_t getRepeatPeriod() const;
+    void setRepeatPeriod(int32_t ms);
     BgrColor getReadBackColor() const { return m_readBackColor; }
     void setReadBackColor(BgrColor c);
     BgrColor getWarnColor() const { return m_warnColor; }

@@ -64,6 +64,7 @@ const std::string Font = "TEEEFont|Schriftart";
 const std::string Background = "TEEEFarbe|Hintergrundfarbe";
 const std::string FrameColor = "TEEEFarbe|Rahmenfarbe";
 const std::string FrameWidth = "TEEEIntFeld|Rahmenbreite";
+const std::string Repeat = "TEEEIntFeld|Wiederholen alle|ms";
 
 std::string help(const std::string &text)
 {
@@ -156,8 +157,8 @@ std::vector<ListingCase> cases()
           L}},
         {"text sender",
          KindTextSender,
-         {"TEEETitel|Zeichenausgabe", L, Name, Output, L, Position, Size, L, Font, Background,
-          "TEEEFarbe|Farbe Schriftfeld", FrameColor, FrameWidth, L,
+         {"TEEETitel|Zeichenausgabe", L, Name, Output, L, Position, Size, L, Repeat, L, Font,
+          Background, "TEEEFarbe|Farbe Schriftfeld", FrameColor, FrameWidth, L,
           help("Sendet beliebige im Textfeld eingegebene Zeichenfolge an den in Signalausgang "
                "angegebenen Kanal.\nBsp: Zeichenfolge \"Test12\" und Ausgang \"#5\" resultiert "
                "in Ausgabe \"#5STest12;\""),
@@ -165,7 +166,7 @@ std::vector<ListingCase> cases()
         {"push button",
          KindPushButton,
          {"TEEETitel|Taster", L, Name, Output, L, Position, Size, L,
-          "TEEEAuswahlFeld|Ein-Aus-Signal|[Aktiv]", L, Font, FrameColor, FrameWidth, L,
+          "TEEEAuswahlFeld|Ein-Aus-Signal|[Aktiv]", Repeat, L, Font, FrameColor, FrameWidth, L,
           help("Sendet beim Drücken des Tasters den Wert 1 als Zahlenwert (\"F\"). Im Modus "
                "\"Ein-Aus-Signal\" wird beim Durchdrücken des Tasters der Wert 1 und beim "
                "Loslassen der Wert 0 gesendet.\nBsp: Mit Ausgang \"#5\" erzeugt ein Drücken den "
@@ -304,7 +305,7 @@ TEST_F(ListingsTest, RowsReadAndWriteTheirOwnSettings)
 
     auto *sender = createTextSender();
     PropertyEditor::showFor(sender);
-    enter(rowAt<ColorRow>(KindTextSender, 10)->m_edit, "$00123456");
+    enter(rowAt<ColorRow>(KindTextSender, 12)->m_edit, "$00123456");
     EXPECT_EQ(sender->getEditColor(), 0x123456u);
     EXPECT_NE(sender->getBackgroundColor(), 0x123456u);
 
@@ -389,6 +390,8 @@ TEST_F(ListingsTest, SetPointListingEditsEverySetting)
                                                "TEEEZeichenfeld|Rückmeldung",
                                                "TEEERealFeld|Toleranz",
                                                "TEEEIntFeld|Warnung nach ms",
+                                               L,
+                                               Repeat,
                                                L,
                                                Font,
                                                Background,

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <optional>
 
@@ -17,6 +18,7 @@
 #include "instruments/colors.h"
 #include "instruments/rectangle_shape.h"
 #include "instruments/send_blink.h"
+#include "instruments/send_repeater.h"
 #include "instruments/set_point.h"
 #include "kind_test_util.h"
 #include "test_instruments.h"
@@ -532,7 +534,8 @@ TEST_F(SetPointTest, SectionHasTheKeysInOrderAndRoundTrips)
                                "readBackColor $009C5A00",
                                "warnColor $000080FF",
                                "frameColor $00C0C0C0",
-                               "framewidth 6"}));
+                               "framewidth 6",
+                               "repeatMs 0"}));
     for (const char *key : {"minimum", "maximum", "step", "value", "tolerance", "font"})
         EXPECT_NE(lineOf(defaults, key), "") << key;
 
@@ -552,6 +555,7 @@ TEST_F(SetPointTest, SectionHasTheKeysInOrderAndRoundTrips)
     m_setPoint->setReadBackColor(0x00AA00);
     m_setPoint->setWarnColor(0x0000FF);
     m_setPoint->setBackgroundColor(0xEEEEEE);
+    m_setPoint->setRepeatPeriod(250);
     m_setPoint->move(30, 40);
     const std::string saved = saveText();
     EXPECT_DOUBLE_EQ(m_setPoint->getValue(), 1235); // on the grid from -20
@@ -572,6 +576,30 @@ TEST_F(SetPointTest, SectionHasTheKeysInOrderAndRoundTrips)
     ASSERT_NE(m_setPoint, nullptr);
     EXPECT_EQ(saveText(), saved);
     EXPECT_EQ(m_setPoint->m_valueLabel->text(), QStringLiteral("1235,0 U/min"));
+    EXPECT_EQ(m_setPoint->getRepeatPeriod(), 250);
+}
+
+TEST_F(SetPointTest, RepeatsTheValueSentLastUntilTheNext)
+{
+    connectWithRange();
+    m_setPoint->setRepeatPeriod(20);
+    const auto count = [&](const std::string &frame) {
+        return std::count(m_ports.m_sent.begin(), m_ports.m_sent.end(), frame);
+    };
+    type("3");
+    QTest::keyClick(m_setPoint->m_edit, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(count("#5F3.0;") >= 3, 10000);
+    // A step is a new value: it is repeated from then on, the old one no more.
+    QTest::mouseClick(m_setPoint->m_upButton, Qt::LeftButton);
+    const auto before = count("#5F3.0;");
+    QTRY_VERIFY_WITH_TIMEOUT(count("#5F3.5;") >= 3, 10000);
+    EXPECT_EQ(count("#5F3.0;"), before);
+    // A refused text ends nothing; "Trennen" ends the repeats.
+    type("x");
+    QTest::keyClick(m_setPoint->m_edit, Qt::Key_Return);
+    EXPECT_TRUE(m_setPoint->m_repeater->isHeld());
+    m_core.disconnectPorts();
+    EXPECT_FALSE(m_setPoint->m_repeater->isHeld());
 }
 
 TEST_F(SetPointTest, SectionWithFewKeysLoadsWithDefaults)
@@ -586,6 +614,7 @@ TEST_F(SetPointTest, SectionWithFewKeysLoadsWithDefaults)
     EXPECT_EQ(m_setPoint->pos(), QPoint(5, 6));
     EXPECT_EQ(m_setPoint->getReadBackSource(), "");
     EXPECT_FALSE(m_setPoint->m_readBackLabel->isVisible());
+    EXPECT_EQ(m_setPoint->getRepeatPeriod(), 0);
 }
 
 } // namespace
