@@ -5,7 +5,10 @@
 // A device thread on 127.0.0.1 sends the frames and stamps every datagram it receives with the
 // monotonic clock; the repeat's send function also stamps each send on the GUI thread. For each
 // stream the period error of every interval, |interval - period|, is reported as median, 99th
-// percentile and maximum, and the drift as (last - first) - (count - 1) * period.
+// percentile and maximum; the slots missed (the grid's slots between first and last send that saw
+// no send, skipped because the GUI thread was busy past them); and the drift: how far the last
+// tenth of the sends lies off the grid of the first send plus whole periods, less the same for the
+// first tenth.
 //
 // Usage: bench_send_timing [seconds] (default 30). Run it with QT_QPA_PLATFORM=offscreen
 // unless a display is wanted.
@@ -17,6 +20,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -124,7 +128,15 @@ struct Figures
     double p99 = 0;
     double max = 0;
     double drift = 0;
+    long missed = 0;
 };
+
+// Offset of a send from the nearest slot of the grid that starts at the first send.
+double phaseOf(Clock::time_point first, Clock::time_point t, double periodMs)
+{
+    const double since = msBetween(first, t);
+    return since - std::round(since / periodMs) * periodMs;
+}
 
 Figures figuresOf(const std::vector<Clock::time_point> &times, double periodMs)
 {
@@ -139,15 +151,24 @@ Figures figuresOf(const std::vector<Clock::time_point> &times, double periodMs)
     f.median = errors[errors.size() / 2];
     f.p99 = errors[std::min(errors.size() - 1, errors.size() * 99 / 100)];
     f.max = errors.back();
-    f.drift = msBetween(times.front(), times.back()) - double(times.size() - 1) * periodMs;
+    const std::size_t tenth = std::max<std::size_t>(1, times.size() / 10);
+    double early = 0;
+    double late = 0;
+    for (std::size_t i = 0; i < tenth; ++i) {
+        early += phaseOf(times.front(), times[i], periodMs);
+        late += phaseOf(times.front(), times[times.size() - 1 - i], periodMs);
+    }
+    f.drift = (late - early) / double(tenth);
+    f.missed =
+        std::lround(msBetween(times.front(), times.back()) / periodMs) + 1 - long(times.size());
     return f;
 }
 
 void print(const char *name, const Figures &f)
 {
-    std::printf("%-34s %7zu sends  error median %6.3f ms  p99 %6.3f ms  max %7.3f ms  "
-                "drift %+8.3f ms\n",
-                name, f.count, f.median, f.p99, f.max, f.drift);
+    std::printf("%-34s %7zu sends  %4ld missed  error median %6.3f ms  p99 %7.3f ms  max %7.3f ms  "
+                "drift %+7.3f ms\n",
+                name, f.count, f.missed, f.median, f.p99, f.max, f.drift);
 }
 
 } // namespace
