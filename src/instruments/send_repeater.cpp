@@ -18,8 +18,6 @@ std::vector<SendRepeater *> &allRepeaters()
 
 SendRepeater::SendRepeater(QObject *parent) : QObject(parent)
 {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &SendRepeater::onTimeout);
     setProtocolCore(appProtocolCore());
     allRepeaters().push_back(this);
 }
@@ -64,15 +62,15 @@ void SendRepeater::hold(std::string frame)
     m_frame = std::move(frame);
     m_repeats = 0;
     if (!mayRepeat()) {
-        m_timer.stop();
+        m_ticker.stop();
         return;
     }
-    m_timer.start(m_periodMs);
+    m_ticker.start(m_periodMs);
 }
 
 void SendRepeater::release()
 {
-    m_timer.stop();
+    m_ticker.stop();
 }
 
 void SendRepeater::onTimeout()

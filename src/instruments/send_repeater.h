@@ -2,12 +2,13 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "core/periodic_ticker.h"
 
 class ProtocolCore;
 
@@ -20,9 +21,10 @@ class ProtocolCore;
 // user sends again. A new hold replaces the frame and starts the period afresh, so a manual send
 // is never followed at once by a repeat.
 //
-// The timer is precise: Qt plans each timeout as the previous planned one plus the period, so
-// late ticks do not add up to a drift. The default send function is ProtocolCore::send, which
-// only hands the bytes to the ports' threads and never waits for a line.
+// The repeats keep to the grid of the hold's time plus whole periods (PeriodicTicker), so late
+// ticks never add up to a drift and a stall skips repeats instead of sending a burst. The default
+// send function is ProtocolCore::send, which only hands the bytes to the ports' threads and never
+// waits for a line.
 //
 // GUI thread only.
 class SendRepeater : public QObject
@@ -45,7 +47,7 @@ public:
     void hold(std::string frame);
     // Ends the repeats (the button was released).
     void release();
-    bool isHeld() const { return m_timer.isActive(); }
+    bool isHeld() const { return m_ticker.isActive(); }
     const std::string &frame() const { return m_frame; }
     // The copies sent since the last hold.
     uint64_t repeatCount() const { return m_repeats; }
@@ -63,7 +65,7 @@ private:
     void onTimeout();
     bool mayRepeat() const;
 
-    QTimer m_timer;
+    PeriodicTicker m_ticker{[this] { onTimeout(); }};
     QPointer<ProtocolCore> m_core;
     QMetaObject::Connection m_coreConnection;
     SendFunction m_send;

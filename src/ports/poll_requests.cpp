@@ -38,22 +38,21 @@ void PortPoller::start(const std::vector<PollRequest> &requests)
             continue;
         const std::size_t index = m_frames.size();
         m_frames.push_back(r.frame);
-        auto timer = std::make_unique<QTimer>();
-        timer->setTimerType(Qt::PreciseTimer);
-        timer->setInterval(r.periodMs);
-        QObject::connect(timer.get(), &QTimer::timeout, [this, index] { sendRequest(index); });
-        m_timers.push_back(std::move(timer));
+        m_periods.push_back(r.periodMs);
+        m_tickers.push_back(
+            std::make_unique<PeriodicTicker>([this, index] { sendRequest(index); }));
     }
-    for (std::size_t i = 0; i < m_timers.size(); ++i) {
-        m_timers[i]->start();
+    for (std::size_t i = 0; i < m_tickers.size(); ++i) {
+        m_tickers[i]->start(m_periods[i]);
         sendRequest(i);
     }
 }
 
 void PortPoller::stop()
 {
-    m_timers.clear();
+    m_tickers.clear();
     m_frames.clear();
+    m_periods.clear();
 }
 
 void PortPoller::sendRequest(std::size_t index)

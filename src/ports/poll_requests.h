@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QTimer>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/periodic_ticker.h"
 #include "project/section_entries.h"
 
 class Port;
@@ -33,9 +32,10 @@ struct PollRequest
     static PollRequest normalized(int32_t periodMs, std::string_view frame);
 };
 
-// Sends a port's requests while it is connected: one precise timer per request on the GUI
-// thread, so a late tick never shifts the next one. The first send of each request is at start.
-// A send only hands the text to the port's thread, so a tick never waits for the line.
+// Sends a port's requests while it is connected: one PeriodicTicker per request on the GUI
+// thread, so a late tick never shifts the next one and a stall skips instead of bursting. The first
+// send of each request is at start. A send only hands the text to the port's thread, so a tick
+// never waits for the line.
 //
 // GUI thread only. The port owns its poller and outlives it.
 class PortPoller
@@ -48,7 +48,7 @@ public:
 
     void start(const std::vector<PollRequest> &requests);
     void stop();
-    bool running() const { return !m_timers.empty(); }
+    bool running() const { return !m_tickers.empty(); }
     // The requests sent since start, all together.
     uint64_t sentCount() const { return m_sent; }
 
@@ -57,7 +57,8 @@ private:
 
     Port &m_port;
     std::vector<std::string> m_frames;
-    std::vector<std::unique_ptr<QTimer>> m_timers;
+    std::vector<std::unique_ptr<PeriodicTicker>> m_tickers;
+    std::vector<int32_t> m_periods;
     uint64_t m_sent = 0;
 };
 
