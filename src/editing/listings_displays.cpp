@@ -316,6 +316,8 @@ void buildSetPointListing()
     RealRow::addRow<T>(l, QStringLiteral("Toleranz"), &T::getTolerance, &T::setTolerance);
     IntegerRow::addRow<T>(l, QStringLiteral("Warnung nach ms"), &T::getWarnDelay, &T::setWarnDelay);
     line(l);
+    addRepeat<T>(l);
+    line(l);
     addFont<T>(l);
     addBackgroundColor<T>(l);
     ColorRow::addRow<T>(l, QStringLiteral("Farbe Rückmeldung"), &T::getReadBackColor,
