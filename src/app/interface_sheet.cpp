@@ -1,4 +1,5 @@
 #include "app/interface_sheet.h"
+#include "app/poll_panel.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -179,6 +180,10 @@ void InterfaceSheet::removeTile(PortTile *tile)
         m_marked = nullptr;
     if (m_selected == tile)
         m_selected = nullptr;
+    // A panel must never keep a port that goes.
+    for (PollPanel *panel : {m_serialPollPanel, m_udpPollPanel, m_mqttPollPanel})
+        if (panel && panel->port() == tile->m_port)
+            panel->showPort(nullptr);
 }
 
 int InterfaceSheet::stackTop(const PortTile &tile) const

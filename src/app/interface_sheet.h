@@ -24,6 +24,7 @@ class QSpinBox;
 class QStackedWidget;
 class SerialPort;
 class InterfaceSheet;
+class PollPanel;
 class MqttPort;
 class RectangleShape;
 class UdpPort;
@@ -144,6 +145,10 @@ public:
     // Seconds without a frame before the status turns yellow; one per page.
     QSpinBox *m_serialSilenceBox = nullptr;
     QSpinBox *m_udpSilenceBox = nullptr;
+    // The requests each kind's page shows for the selected port ("Abfragen").
+    PollPanel *m_serialPollPanel = nullptr;
+    PollPanel *m_udpPollPanel = nullptr;
+    PollPanel *m_mqttPollPanel = nullptr;
     QPlainTextEdit *m_helpText = nullptr;
     QPushButton *m_buttonRefresh = nullptr;
 

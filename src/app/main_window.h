@@ -49,7 +49,7 @@ public:
     static constexpr int RibbonHeight = 90;
     static constexpr int SheetTop = RibbonTop + RibbonHeight;
     static constexpr int SideAreaWidth = 400;
-    static constexpr int InstrumentKinds = 9;
+    static constexpr int InstrumentKinds = 10;
 
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -87,7 +87,7 @@ public:
     QCheckBox *m_compileStateBox = nullptr;
 
     QToolButton *m_deleteInstrumentButton = nullptr;
-    // "+ Analoganzeige" … "+ Dateischreiber", in the order of m_addInstrument.
+    // "+ Analoganzeige" … "+ Sollwert", in the order of m_addInstrument.
     std::array<QPushButton *, InstrumentKinds> m_addButtons{};
     QPushButton *m_channelListButton = nullptr;
 
@@ -135,8 +135,8 @@ public:
     ChannelListInterface *m_channelList = nullptr;
     InterfaceSheetInterface *m_interfaceTiles = nullptr;
     ProjectCommandsInterface *m_projectCommands = nullptr;
-    // The factories of the nine kinds in the order gauge, numeric display, time chart,
-    // four-curve chart, remote label, text sender, push button, LED, file recorder. Each creates
+    // The factories of the kinds in the order gauge, numeric display, time chart, four-curve
+    // chart, remote label, text sender, push button, LED, file recorder, set-point. Each creates
     // one instrument at 0, 0 on the run canvas.
     std::array<std::function<void()>, InstrumentKinds> m_addInstrument{};
 

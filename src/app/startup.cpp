@@ -42,6 +42,7 @@
 #include "instruments/pictures.h"
 #include "instruments/push_button.h"
 #include "instruments/remote_label.h"
+#include "instruments/set_point.h"
 #include "instruments/text_sender.h"
 #include "instruments/time_chart.h"
 #include "ports/port_sections.h"
@@ -208,7 +209,7 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     // 14. The element and refresh lists, the lexer's tables and the interpreter's stack exist
     // from the start.
 
-    // 15. The property listings of the nine kinds, then their project-file sections, both in
+    // 15. The property listings of the kinds, then their project-file sections, both in
     // the order of the "+" buttons. Listings and sections are program-wide: built once.
     // A listing empties when the window that hosted it goes (tests build several windows).
     if (const PropertyListing *first = PropertyEditor::listingFor(KindAnalogGauge);
@@ -222,6 +223,7 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
         buildButtonListing();
         buildLedListing();
         buildFileRecorderListing();
+        buildSetPointListing();
     }
     registerAnalogGaugeSection(sectionRegistry());
     registerNumericDisplaySection(sectionRegistry());
@@ -232,6 +234,7 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     registerButtonSection(sectionRegistry());
     registerLedSection(sectionRegistry());
     registerFileRecorder(sectionRegistry());
+    registerSetPointSection(sectionRegistry());
     form.m_addInstrument = {
         [] { createAnalogGauge(); },
         [] { createNumericDisplay(); },
@@ -242,6 +245,7 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
         [] { createButton(); },
         [] { createLed(); },
         [] { (new FileRecorder(runCanvas()))->show(); },
+        [] { createSetPoint(); },
     };
 
     // 16. The edit layer over the run canvas; it previews the run sheet's keys.

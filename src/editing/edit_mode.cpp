@@ -12,6 +12,7 @@
 #include "editing/property_editor_base.h"
 #include "instruments/app_context.h"
 #include "instruments/colors.h"
+#include "instruments/send_repeater.h"
 
 namespace {
 // The one edit layer, for the handle factory (a plain function pointer).
@@ -249,6 +250,8 @@ void EditLayer::setEditMode(bool on)
     if (m_editModeOn == on)
         return;
     m_editModeOn = on;
+    // No frame goes out again by itself while the dashboard is being edited.
+    SendRepeater::setEditMode(on);
     if (on) {
         show();
         raiseLayer();

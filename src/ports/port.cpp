@@ -62,6 +62,7 @@ Port::Port()
 
 Port::~Port()
 {
+    stopPolling();
     // The kinds have stopped their thread and dropped their tile already; this is the fallback
     // for a tile that only knows the base.
     m_box.reset();
@@ -116,6 +117,44 @@ void Port::settingChanged()
     if (!m_connected)
         m_failure.clear();
     updateBoxText();
+}
+
+void Port::setPollRequests(const std::vector<PollRequest> &requests)
+{
+    m_pollRequests.clear();
+    for (const PollRequest &r : requests) {
+        if (int(m_pollRequests.size()) >= PollRequest::MaxCount)
+            break;
+        m_pollRequests.push_back(PollRequest::normalized(r.periodMs, r.frame));
+    }
+    if (polling())
+        startPolling();
+}
+
+void Port::setPollRequest(int index, const PollRequest &request)
+{
+    if (index < 0 || index >= PollRequest::MaxCount)
+        return;
+    const PollRequest r = PollRequest::normalized(request.periodMs, request.frame);
+    if (index < int(m_pollRequests.size()))
+        m_pollRequests[std::size_t(index)] = r;
+    else
+        m_pollRequests.push_back(r);
+    if (polling())
+        startPolling();
+}
+
+void Port::startPolling()
+{
+    if (!m_poller)
+        m_poller = std::make_unique<PortPoller>(*this);
+    m_poller->start(m_pollRequests);
+}
+
+void Port::stopPolling()
+{
+    if (m_poller)
+        m_poller->stop();
 }
 
 void Port::checkSilence(std::chrono::steady_clock::time_point now)
@@ -226,14 +265,20 @@ void Port::disconnectAll()
 {
     PTRACE << "TQXPort.DisconnectAll";
     const std::vector<Port *> ports = allPorts();
-    for (Port *p : ports)
+    for (Port *p : ports) {
+        p->stopPolling();
         p->disconnect();
+    }
 }
 
 void Port::startAll()
 {
     for (Port *p : allPorts())
         p->startReceiving();
+    // Requests go out once every port receives, so that no answer finds a port not listening.
+    for (Port *p : allPorts())
+        if (p->m_connected)
+            p->startPolling();
 }
 
 bool Port::anyConnectionLost()

@@ -19,6 +19,7 @@
 #include "core/section_object.h"
 #include "core/terminal_echo.h"
 #include "ports/framing.h"
+#include "ports/poll_requests.h"
 
 class SectionDefinition;
 
@@ -113,6 +114,14 @@ public:
     static constexpr int32_t DefaultSilenceSeconds = 3;
     int32_t getSilenceSeconds() const { return m_silenceSeconds; }
     void setSilenceSeconds(int32_t v) { m_silenceSeconds = v < 0 ? 0 : v; }
+    // The requests the port sends by itself while connected, each at its own period. A change
+    // while connected takes effect at once.
+    const std::vector<PollRequest> &pollRequests() const { return m_pollRequests; }
+    void setPollRequests(const std::vector<PollRequest> &requests);
+    // Replaces the request at index, or appends it when index is at or past the end.
+    void setPollRequest(int index, const PollRequest &request);
+    bool polling() const { return m_poller && m_poller->running(); }
+    const PortPoller *poller() const { return m_poller.get(); }
     // Whole seconds since the last decoded frame (or since connecting) while that exceeds the
     // threshold and the port is connected; 0 otherwise. Updated by checkSilence.
     int silentFor() const { return m_connected ? m_silentFor : 0; }
@@ -172,6 +181,11 @@ protected:
     }
 
 private:
+    void startPolling();
+    void stopPolling();
+
+    std::vector<PollRequest> m_pollRequests;
+    std::unique_ptr<PortPoller> m_poller;
     std::chrono::steady_clock::time_point m_lastFrameTime{};
     uint64_t m_lastFrameCount = 0;
     int m_silentFor = 0;

@@ -156,6 +156,7 @@ TEST_F(MainWindowTest, EveryNamedControlCarriesItsName)
                            "ButtonAddButton",
                            "ButtonAddLed",
                            "ButtonAddFileRec",
+                           "ButtonAddSetPoint",
                            "Button6",
                            "StatusFrame1",
                            "CheckBox2",
@@ -227,6 +228,7 @@ TEST_F(MainWindowTest, StartUpEndsInEditMode)
     // Every command is there; it is enabled exactly when the part it calls exists.
     EXPECT_EQ(m_form->m_addButtons[0]->text(), QStringLiteral("+ Analoganzeige"));
     EXPECT_EQ(m_form->m_addButtons[8]->text(), QStringLiteral("+ Dateischreiber"));
+    EXPECT_EQ(m_form->m_addButtons[9]->text(), QStringLiteral("+ Sollwert"));
     for (std::size_t k = 0; k < m_form->m_addButtons.size(); ++k)
         EXPECT_EQ(m_form->m_addButtons[k]->isEnabled(),
                   static_cast<bool>(m_form->m_addInstrument[k]))
