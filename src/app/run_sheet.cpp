@@ -84,16 +84,18 @@ void RunSheet::measureExtent()
     m_extentPending = false;
     // The canvas is at least as large as the visible area (widgetResizable) and reaches the
     // right and bottom edges of the farthest instrument.
-    int right = 0;
-    int bottom = 0;
+    // 64-bit sums: a position loaded near the end of int's range must not overflow.
+    qint64 right = 0;
+    qint64 bottom = 0;
     for (QObject *o : m_canvas->children()) {
         auto *w = qobject_cast<QWidget *>(o);
         if (!w || w->isHidden() || w->isWindow())
             continue;
         if (w == m_layer)
             continue;
-        right = std::max(right, w->x() + w->width());
-        bottom = std::max(bottom, w->y() + w->height());
+        right = std::max(right, qint64(w->x()) + w->width());
+        bottom = std::max(bottom, qint64(w->y()) + w->height());
     }
-    m_canvas->setMinimumSize(right, bottom);
+    m_canvas->setMinimumSize(int(std::min<qint64>(right, QWIDGETSIZE_MAX)),
+                             int(std::min<qint64>(bottom, QWIDGETSIZE_MAX)));
 }

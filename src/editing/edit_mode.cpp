@@ -74,7 +74,8 @@ void EditHandle::alignHandle()
 
 const QPixmap &EditHandle::picture()
 {
-    if (m_pictureStale)
+    // Scrolling brings parts into view that the picture may not hold yet.
+    if (m_pictureStale || !m_pictureRect.contains(shownPart()))
         takePicture();
     return m_picture;
 }
@@ -83,9 +84,15 @@ void EditHandle::takePicture()
 {
     // Cleared first: a change reported while the instrument paints itself asks again.
     m_pictureStale = false;
-    // Hidden instruments (the file recorder in run mode) paint themselves too.
-    m_picture =
-        m_instrument->width() > 0 && m_instrument->height() > 0 ? m_instrument->grab() : QPixmap();
+    m_pictureRect = shownPart();
+    // Hidden instruments (the file recorder in run mode) paint themselves too. An empty
+    // rectangle would grab the whole instrument.
+    m_picture = m_pictureRect.isEmpty() ? QPixmap() : m_instrument->grab(m_pictureRect);
+}
+
+QRect EditHandle::shownPart() const
+{
+    return (m_panel.shownPart() & geometry()).translated(-pos());
 }
 
 void EditHandle::paintEvent(QPaintEvent *)
@@ -95,7 +102,7 @@ void EditHandle::paintEvent(QPaintEvent *)
     // What the picture leaves open shows the canvas.
     p.fillRect(rect(), m_panel.m_hostBox->palette().color(QPalette::Window));
     if (!shown.isNull())
-        p.drawPixmap(0, 0, shown);
+        p.drawPixmap(m_pictureRect.topLeft(), shown);
 }
 
 void EditHandle::mousePressEvent(QMouseEvent *e)

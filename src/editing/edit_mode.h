@@ -39,8 +39,11 @@ public:
     Instrument *const m_instrument;
 
     void alignHandle() override;
-    // The picture of the instrument as it is now.
+    // The picture of the instrument as it is now, of the part that the canvas shows (all of it
+    // when it lies wholly in view): a picture of a huge instrument would cost gigabytes.
     const QPixmap &picture();
+    // Where the picture lies in the handle.
+    QPoint pictureOrigin() const { return m_pictureRect.topLeft(); }
     EditLayer &panel() const { return m_panel; }
 
 protected:
@@ -52,9 +55,12 @@ protected:
 private:
     friend class EditLayer;
     void takePicture();
+    // The part of the handle inside the visible part of the layer, in handle coordinates.
+    QRect shownPart() const;
 
     EditLayer &m_panel;
     QPixmap m_picture;
+    QRect m_pictureRect; // the part of the handle that m_picture shows
     bool m_pictureStale = true;
 };
 

@@ -19,7 +19,8 @@ template <class T> void addPlacementRows(PropertyListing &l)
     IntRangeRow::addRow<T>(l, "Position", "X =", "Y =", &T::getLeft, &T::setLeft, &T::getTop,
                            &T::setTop);
     IntRangeRow::addRow<T>(l, "Abmaße", "Breite", "Höhe", &T::getWidth, &T::setWidth, &T::getHeight,
-                           &T::setHeight);
+                           &T::setHeight)
+        .showTakenValues();
 }
 
 // Sampling period, time and value window and axis divisions, shared by both charts.
@@ -150,7 +151,7 @@ void buildFileRecorderListing()
         l, 220,
         "Schreibt eingehende numerische Werte in Datei. Optional können die Werte "
         "durchnummeriert werden und/oder mit einem Zeitstempel (in Sekunden) versehen werden. "
-        "Nach dem Öffnen des Projekts und nach \"Werte zurücksetzen\" wird die Datei "
+        "Nach dem Öffnen des Projekts und nach \"Werte löschen\" wird die Datei "
         "überschrieben. Ansonsten werden bei mehrmaligem Verbinden die Werte jeweils "
         "angehängt.\r\n"
         "Die Option \"csv-kompatibel\" ermöglicht eine Spaltentrennung beim Öffnen der Datei mit "

@@ -27,7 +27,8 @@ template <class T> void addPositionAndSize(PropertyListing &l)
                            QStringLiteral("Y ="), &T::getLeft, &T::setLeft, &T::getTop, &T::setTop);
     IntRangeRow::addRow<T>(l, QStringLiteral("Abmaße"), QStringLiteral("Breite"),
                            QStringLiteral("Höhe"), &T::getWidth, &T::setWidth, &T::getHeight,
-                           &T::setHeight);
+                           &T::setHeight)
+        .showTakenValues();
 }
 
 template <class T> void addBackgroundColor(PropertyListing &l)

@@ -359,12 +359,13 @@ void IntRangeRow::loadFrom(Instrument &instrument)
 void IntRangeRow::apply(QObject *sender)
 {
     Instrument *instrument = current();
-    if (instrument == nullptr)
+    if (instrument == nullptr || (sender != m_firstEdit && sender != m_secondEdit))
         return;
-    if (sender == m_firstEdit)
-        store(m_firstEdit, m_first, *instrument, readInt);
-    else if (sender == m_secondEdit)
-        store(m_secondEdit, m_second, *instrument, readInt);
+    QLineEdit *edit = sender == m_firstEdit ? m_firstEdit : m_secondEdit;
+    const RowAccess<int32_t> &access = sender == m_firstEdit ? m_first : m_second;
+    if (store(edit, access, *instrument, readInt) && m_showTakenValues &&
+        access.get(*instrument) != readInt(edit))
+        loadInt(edit, access, *instrument);
 }
 
 RealRangeRow::RealRangeRow(PropertyListing &listing, const QString &caption,

@@ -209,10 +209,18 @@ public:
                 const QString &secondLabel, RowAccess<int32_t> first, RowAccess<int32_t> second);
     void loadFrom(Instrument &instrument) override;
     void apply(QObject *sender) override;
+    // For settings that the instrument may cut (a size beyond its maximum): an edit whose value
+    // the instrument did not take as typed shows the value it took.
+    IntRangeRow &showTakenValues()
+    {
+        m_showTakenValues = true;
+        return *this;
+    }
 
 private:
     RowAccess<int32_t> m_first;
     RowAccess<int32_t> m_second;
+    bool m_showTakenValues = false;
 };
 
 // Real pair: like the integer pair, but both fields are reloaded after every edit, so a

@@ -1,6 +1,7 @@
 #include "instruments/analog_gauge.h"
 
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 
@@ -127,14 +128,21 @@ void GaugeFace::paint()
 
 QImage GaugeFace::renderFace(int w, int h) const
 {
-    if (w <= 0 || h <= 0)
+    return renderFace(w, h, QRect(0, 0, w, h));
+}
+
+QImage GaugeFace::renderFace(int w, int h, const QRect &part) const
+{
+    const QRect shown = part & QRect(0, 0, w, h);
+    if (shown.isEmpty())
         return {};
-    QImage img(w, h, QImage::Format_RGB32);
+    QImage img(shown.size(), QImage::Format_RGB32);
     if (img.isNull()) // too large to allocate
         return img;
     img.fill(toQColor(m_scaleBackColor));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
+    p.translate(-shown.topLeft());
 
     const int left = w / 8;
     const int right = int((int64_t(7) * w) / 8);
@@ -162,13 +170,14 @@ QImage GaugeFace::renderFace(int w, int h) const
     return img;
 }
 
-void GaugeFace::paintEvent(QPaintEvent *)
+void GaugeFace::paintEvent(QPaintEvent *e)
 {
-    const QImage img = renderFace(width(), height());
+    const QRect part = e->rect() & rect();
+    const QImage img = renderFace(width(), height(), part);
     if (img.isNull())
         return;
     QPainter p(this);
-    p.drawImage(0, 0, img);
+    p.drawImage(part.topLeft(), img);
 }
 
 // --- AnalogGauge ---------------------------------------------------------------------------

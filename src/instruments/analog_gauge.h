@@ -47,6 +47,9 @@ public:
     void paint();
     // The picture of the control at a size.
     QImage renderFace(int width, int height) const;
+    // The part of that picture inside a rectangle: a paint draws only what it shows, so a large
+    // gauge costs no more memory than the screen.
+    QImage renderFace(int width, int height, const QRect &part) const;
 
 protected:
     void paintEvent(QPaintEvent *e) override;

@@ -47,6 +47,7 @@ Instrument::Instrument(QWidget *canvas) : QFrame(canvas)
 {
     m_kind = 0;
     setFrameShape(QFrame::NoFrame);
+    setMaximumSize(MaxExtent, MaxExtent);
     setGeometry(0, 0, 0, 0);
     m_frameWidth = 6;
     m_frameColor = 0xC0C0C0;
@@ -275,6 +276,8 @@ QImage scalePicture(const QImage &source, int width, int height)
     if (width <= 0 || height <= 0)
         return {};
     QImage dest(width, height, QImage::Format_RGB32);
+    if (dest.isNull()) // too large to allocate: nothing to write into
+        return dest;
     dest.fill(Qt::black);
     if (source.isNull())
         return dest;

@@ -65,6 +65,11 @@ public:
     explicit Instrument(QWidget *canvas);
     ~Instrument() override;
 
+    // The largest width and height of an instrument; a larger size, typed or loaded, is cut to
+    // it (the widget's maximum size). What an instrument draws in one piece grows with its area
+    // (the style's button panel, the gauge face) and no screen shows more than this anyway.
+    static constexpr int MaxExtent = 4096;
+
     RectangleShape *m_frame = nullptr;
     int32_t m_frameWidth = 6;
     BgrColor m_frameColor = 0xC0C0C0;
@@ -111,5 +116,5 @@ int fontLineHeight(const QFont &font);
 QString elidedText(const QFont &font, const QString &text, int width);
 
 // Separable area-averaging picture scaling: rows into an intermediate of the destination's
-// width, then columns into the destination.
+// width, then columns into the destination. A null image when the size is empty or too large.
 QImage scalePicture(const QImage &source, int width, int height);

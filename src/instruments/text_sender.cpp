@@ -62,6 +62,7 @@ TextSender::TextSender(QWidget *canvas) : Instrument(canvas)
     m_typeName = "QXStringSend";
     m_inputKind = InputOutputChannel;
     m_fileSet = g_section;
+    setMaximumSize(MaxExtent, MaxHeight);
     resize(200, 50);
     const int w = width();
     const int h = height();

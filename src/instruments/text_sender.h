@@ -29,6 +29,10 @@ public:
     explicit TextSender(QWidget *canvas);
     ~TextSender() override;
 
+    // The send button is a square as tall as the band, and its picture is scaled to that square
+    // (three copies of side x side pixels); a line of text never needs more height than this.
+    static constexpr int MaxHeight = 1024;
+
     RectangleShape *m_editFrame = nullptr;
     QLineEdit *m_edit = nullptr;
     QPushButton *m_sendButton = nullptr;

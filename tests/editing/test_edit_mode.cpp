@@ -7,8 +7,16 @@
 #include "edit_mode_support.h"
 #include "editing/property_editor.h"
 #include "editing/property_editor_base.h"
+#include "instruments/analog_gauge.h"
+#include "instruments/file_recorder.h"
+#include "instruments/led.h"
+#include "instruments/multi_time_chart.h"
 #include "instruments/numeric_display.h"
+#include "instruments/push_button.h"
 #include "instruments/rectangle_shape.h"
+#include "instruments/remote_label.h"
+#include "instruments/text_sender.h"
+#include "instruments/time_chart.h"
 
 namespace {
 
@@ -437,6 +445,111 @@ TEST_F(EditModeTest, LoadingAndPastingTakeEachPictureOnceWhenTheHandleIsPainted)
     EXPECT_EQ(counter.m_paints, 1);
     auto *copy = dynamic_cast<Instrument *>(instrumentList()[Count]);
     EXPECT_EQ(handle(copy)->picture().toImage().pixelColor(30, 15), QColor(255, 0, 0));
+}
+
+// Sizes far beyond any screen, from a file as from the property panel, are cut to the kind's
+// maximum; what the edit mode and the run mode then draw stays within what the canvas shows.
+// Without the limits these sizes crash (a picture too large to allocate, then written) or take
+// gigabytes.
+TEST_F(EditModeTest, EveryKindCutsExtremeSizesAndPicturesOnlyWhatTheCanvasShows)
+{
+    SectionRegistry &sets = sectionRegistry();
+    registerAnalogGaugeSection(sets);
+    registerNumericDisplaySection(sets);
+    registerTimeChart(sets);
+    registerMultiTimeChart(sets);
+    registerRemoteLabelSection(sets);
+    registerTextSenderSection(sets);
+    registerButtonSection(sets);
+    registerLedSection(sets);
+    registerFileRecorder(sets);
+    constexpr int Max = Instrument::MaxExtent;
+    struct Kind
+    {
+        const char *tag;
+        QSize maximum;
+    };
+    const Kind kinds[] = {
+        {"QXANALOGDISP", {Max, Max}},  {"QXNUMERICDISP", {Max, Max}},
+        {"QXTIMECHART", {Max, Max}},   {"QXMULTITIMECHART", {Max, Max}},
+        {"QXREMOTELABEL", {Max, Max}}, {"QXSTRINGSEND", {Max, TextSender::MaxHeight}},
+        {"QXBUTTON", {Max, Max}},      {"QXLED", {Max, Max}},
+        {"QXFILEREC", {Max, Max}},
+    };
+    struct Size
+    {
+        int64_t x, y;
+    };
+    const Size sizes[] = {{200, 100000},       {40000, 40000},  {2147483647, 2147483647},
+                          {-1, -2147483648LL}, {Max + 1, 1025}, {Max, 50}};
+    const QSize shown = m_canvas->size();
+    for (const Kind &kind : kinds) {
+        for (const Size &size : sizes) {
+            SCOPED_TRACE(std::string(kind.tag) + " " + std::to_string(size.x) + "x" +
+                         std::to_string(size.y));
+            const std::string text = std::string(kind.tag) +
+                                     "\r\nsize x=" + std::to_string(size.x) +
+                                     " y=" + std::to_string(size.y) + "\r\n";
+            QByteArray bytes = QByteArray::fromStdString(text);
+            QBuffer buffer(&bytes);
+            ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(ProjectFile(sets).loadProject(buffer));
+            // The instrument itself, not the sub-instruments (curves) of its own.
+            const QList<Instrument *> loaded =
+                m_canvas->findChildren<Instrument *>(Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(loaded.size(), 1);
+            Instrument *e = loaded[0];
+            const QSize expected(int(std::clamp<int64_t>(size.x, 0, kind.maximum.width())),
+                                 int(std::clamp<int64_t>(size.y, 0, kind.maximum.height())));
+            // A size that is not cut would take gigabytes below: stop here.
+            ASSERT_EQ(e->size(), expected);
+
+            // The same through the setters that the property panel calls.
+            e->setWidth(int(std::clamp<int64_t>(size.y, INT32_MIN, INT32_MAX)));
+            e->setHeight(int(std::clamp<int64_t>(size.x, INT32_MIN, INT32_MAX)));
+            EXPECT_LE(e->width(), kind.maximum.width());
+            EXPECT_LE(e->height(), kind.maximum.height());
+            EXPECT_GE(e->width(), 0);
+            EXPECT_GE(e->height(), 0);
+
+            m_window->repaint();
+            const QPixmap &picture = handle(e)->picture();
+            EXPECT_LE(picture.width(), shown.width());
+            EXPECT_LE(picture.height(), shown.height());
+            if (auto *sender = dynamic_cast<TextSender *>(e)) {
+                EXPECT_LE(sender->m_glyph.width(), TextSender::MaxHeight);
+                EXPECT_LE(sender->m_glyph.height(), TextSender::MaxHeight);
+            }
+            // In run mode the instrument itself is drawn.
+            m_panel->setEditMode(false);
+            m_window->repaint();
+            m_panel->setEditMode(true);
+            delete e;
+        }
+    }
+}
+
+// A handle pictures the part of its instrument that the canvas shows; scrolling brings other
+// parts into view, and the picture follows.
+TEST_F(EditModeTest, HandlePicturesThePartOfTheInstrumentInView)
+{
+    auto *e = add({-100, 50, 1000, 30});
+    e->setBackgroundColor(0x0000FF);
+    EditHandle *h = handle(e);
+    EXPECT_EQ(h->picture().size(), QSize(500, 30));
+    EXPECT_EQ(h->pictureOrigin(), QPoint(100, 0));
+    EXPECT_EQ(h->picture().toImage(), e->grab(QRect(100, 0, 500, 30)).toImage());
+
+    e->setLeft(0);
+    EXPECT_EQ(h->picture().size(), QSize(500, 30));
+    EXPECT_EQ(h->pictureOrigin(), QPoint(0, 0));
+
+    // Scrolled: the canvas is wider than the window and moved left, as a scroll box moves it.
+    m_canvas->resize(1200, 600);
+    m_canvas->move(-600, 0);
+    EXPECT_EQ(h->picture().size(), QSize(400, 30));
+    EXPECT_EQ(h->pictureOrigin(), QPoint(600, 0));
+    EXPECT_EQ(h->picture().toImage(), e->grab(QRect(600, 0, 400, 30)).toImage());
 }
 
 // --- who deletes the handle ---------------------------------------------------------------------

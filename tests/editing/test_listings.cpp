@@ -319,6 +319,38 @@ TEST_F(ListingsTest, RowsReadAndWriteTheirOwnSettings)
     EXPECT_EQ(label->m_textLabel->text(), QStringLiteral("Gerät einschalten"));
 }
 
+// A size beyond the kind's maximum is cut, and the field then shows the size taken; a size
+// taken as typed, or a text that is no number, stays as typed.
+TEST_F(ListingsTest, SizeFieldsShowTheSizeTheInstrumentTook)
+{
+    auto *sender = createTextSender();
+    PropertyEditor::showFor(sender);
+    auto *size = rowAt<IntRangeRow>(KindTextSender, 6);
+    ASSERT_NE(size, nullptr);
+    struct Case
+    {
+        bool height;
+        QString typed;
+        int taken;
+        QString shown;
+    };
+    const Case cases[] = {
+        {true, "100000", TextSender::MaxHeight, QString::number(TextSender::MaxHeight)},
+        {false, "2147483647", Instrument::MaxExtent, QString::number(Instrument::MaxExtent)},
+        {true, "0050", 50, "0050"},
+        {false, "300", 300, "300"},
+        {false, "-5", 300, "-5"}, // no number for the panel: nothing written
+        {false, "breit", 300, "breit"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QLineEdit *edit = c.height ? size->m_secondEdit : size->m_firstEdit;
+        enter(edit, c.typed);
+        EXPECT_EQ(c.height ? sender->height() : sender->width(), c.taken);
+        EXPECT_EQ(edit->text(), c.shown);
+    }
+}
+
 TEST_F(ListingsTest, LedColourRowsFollowTheColourCount)
 {
     PropertyListing &l = listing(KindLed);

@@ -179,6 +179,30 @@ TEST_F(AnalogGaugeTest, ManyDivisionsDrawTheSamePictureAsTheLiteralLoops)
     }
 }
 
+// A paint draws only the part it shows; that part is the same as in the whole picture.
+TEST_F(AnalogGaugeTest, APartOfTheFaceIsThatPartOfTheWholeFace)
+{
+    AnalogGauge g(&m_canvas);
+    g.m_gauge->m_spacing = 7;
+    g.m_gauge->m_subSpacing = 3;
+    g.m_gauge->m_thickness = 3;
+    g.m_gauge->setGaugeValue(42);
+    const QSize size(188, 28);
+    const QImage whole = g.m_gauge->renderFace(size.width(), size.height());
+    for (const QRect part : {QRect(0, 0, 188, 28), QRect(20, 3, 50, 10), QRect(100, 0, 1, 28),
+                             QRect(150, 20, 100, 100), QRect(-10, -5, 30, 20)}) {
+        SCOPED_TRACE(QString("%1,%2 %3x%4")
+                         .arg(part.x())
+                         .arg(part.y())
+                         .arg(part.width())
+                         .arg(part.height())
+                         .toStdString());
+        const QRect inside = part & QRect(QPoint(0, 0), size);
+        EXPECT_EQ(g.m_gauge->renderFace(size.width(), size.height(), part), whole.copy(inside));
+    }
+    EXPECT_TRUE(g.m_gauge->renderFace(size.width(), size.height(), QRect(200, 0, 10, 10)).isNull());
+}
+
 // Spacing 0 would divide by zero: the gauge shows only its two end ticks; absurd counts end at
 // once with every column between the ends covered.
 TEST_F(AnalogGaugeTest, NoOrAbsurdDivisionsNeitherCrashNorHang)

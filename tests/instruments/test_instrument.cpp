@@ -362,6 +362,15 @@ TEST(ScalePicture, EmptySourceOrTargetIsHarmless)
     EXPECT_TRUE(scalePicture(src, 5, 0).isNull());
 }
 
+// A picture wider than an image can be is refused by Qt without allocating; nothing may then be
+// written into the null image.
+TEST(ScalePicture, TargetTooLargeForAnImageGivesANullImage)
+{
+    QImage src(1, 1, QImage::Format_RGB32);
+    src.fill(Qt::white);
+    EXPECT_TRUE(scalePicture(src, 70'000'000, 1).isNull());
+}
+
 TEST(TextMeasurement, GrowsWithTextAndFont)
 {
     QFont small(QStringLiteral("DejaVu Sans"));
