@@ -178,6 +178,9 @@ EditLayer::~EditLayer()
         setEditHandleFactory(nullptr);
         Instrument::placeMarkersHook = nullptr;
     }
+    // The edit mode ends with its layer; repeats may start again.
+    if (m_editModeOn)
+        SendRepeater::setEditMode(false);
     qApp->removeEventFilter(m_keyPreview);
     clearMarks();
     // The handles go while this object is whole: each takes itself out of the lists. Their

@@ -302,9 +302,13 @@ TEST_F(ListingsTest, RowsReadAndWriteTheirOwnSettings)
     EXPECT_FALSE(button->getShowSource());
     rowAt<CheckBoxRow>(KindPushButton, 8)->m_checkBox->click();
     EXPECT_TRUE(button->getDoubleNotify());
+    enter(rowAt<IntegerRow>(KindPushButton, 9)->m_edit, "250");
+    EXPECT_EQ(button->getRepeatPeriod(), 250);
 
     auto *sender = createTextSender();
     PropertyEditor::showFor(sender);
+    enter(rowAt<IntegerRow>(KindTextSender, 8)->m_edit, "40");
+    EXPECT_EQ(sender->getRepeatPeriod(), 40);
     enter(rowAt<ColorRow>(KindTextSender, 12)->m_edit, "$00123456");
     EXPECT_EQ(sender->getEditColor(), 0x123456u);
     EXPECT_NE(sender->getBackgroundColor(), 0x123456u);

@@ -8,6 +8,7 @@
 
 #include "core/compile_pass.h"
 #include "core/protocol_core.h"
+#include "editing/edit_mode.h"
 #include "instruments/push_button.h"
 #include "instruments/send_repeater.h"
 #include "instruments/set_point.h"
@@ -252,6 +253,31 @@ TEST_F(SendRepeaterTest, TextSenderRepeatsTheTextItSentNotTheOneTypedSince)
     EXPECT_EQ(count("#7Sneu;"), 0);
     sender->sendText();
     QTRY_VERIFY_WITH_TIMEOUT(count("#7Sneu;") >= 3, Deadline);
+}
+
+TEST_F(SendRepeaterTest, TheEditLayerSwitchesTheRepeatsOffAndOnAgain)
+{
+    PushButton *button = createButton();
+    button->setSource("#5");
+    button->setDoubleNotify(true);
+    button->setRepeatPeriod(PeriodMs);
+    compileInstruments(m_core);
+    m_core.connectPorts();
+    auto *layer = new EditLayer(&m_canvas);
+    QTest::mousePress(button->m_button, Qt::LeftButton);
+    EXPECT_TRUE(button->m_repeater->isHeld());
+    layer->setEditMode(true);
+    EXPECT_FALSE(button->m_repeater->isHeld());
+    EXPECT_TRUE(SendRepeater::editMode());
+    layer->setEditMode(false);
+    EXPECT_FALSE(SendRepeater::editMode());
+    layer->setEditMode(true);
+    // A layer that goes while editing ends the edit mode for the repeats too.
+    delete layer;
+    EXPECT_FALSE(SendRepeater::editMode());
+    QTest::mouseRelease(button->m_button, Qt::LeftButton);
+    QTest::mousePress(button->m_button, Qt::LeftButton);
+    EXPECT_TRUE(button->m_repeater->isHeld());
 }
 
 } // namespace
