@@ -6,6 +6,10 @@
 // timer, less the 5 ms), how many gaps exceeded 50 ms, the resident memory before, at its peak
 // during the flood and after it, and how long the view took to show the last line.
 //
+// Both platforms are measured in turn, each in a process of its own: offscreen, and xcb when a
+// display is there (DISPLAY set), since painting to a real X server costs what offscreen does
+// not. QT_QPA_PLATFORM set by the caller measures only that platform.
+//
 // Usage: bench_console_flood [lines_per_second [seconds [console|terminal]]]
 //        (default 20000 60 console). Run in a Release build. Only 127.0.0.1 is addressed.
 #include <QApplication>
@@ -25,8 +29,10 @@
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "app/console_sheet.h"
 #include "app/main_window.h"
@@ -55,12 +61,37 @@ double residentMb(const char *field = "VmRSS:")
     return 0.0;
 }
 
+// Runs this program again once per platform and waits for it; the exit status of the last
+// failure, or 0.
+int measureEachPlatform(char **argv)
+{
+    std::vector<const char *> platforms{"offscreen"};
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        platforms.push_back("xcb");
+    int status = 0;
+    for (const char *platform : platforms) {
+        std::printf("--- platform %s\n", platform);
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("QT_QPA_PLATFORM", platform, 1);
+            execv("/proc/self/exe", argv);
+            _exit(127);
+        }
+        int wstatus = 0;
+        if (pid < 0 || waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus) ||
+            WEXITSTATUS(wstatus) != 0)
+            status = 1;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return measureEachPlatform(argv);
     QApplication app(argc, argv);
     pultaroInitResources();
     const double rate = argc > 1 ? std::atof(argv[1]) : 20000.0;

@@ -1,6 +1,7 @@
 // Loading a large project: the time from "Öffnen" of a generated file to the first idle moment
 // of the GUI thread (its event dispatcher about to wait), with the whole program's objects on a
-// shown main window in edit mode. Then the time "Neu" takes to empty it again.
+// shown main window in edit mode. Then the time to switch to "Ausführen" and back to
+// "Bearbeiten", each to the next idle moment, and the time "Neu" takes to empty it again.
 //
 // The file repeats the sections of the sample dashboard's five instruments (push button, gauge,
 // numeric display, remote label, text sender) with names and places of their own:
@@ -8,8 +9,8 @@
 //   pile  every instrument within the visible area, overlapping;
 //   stack every instrument at the same place (a file made by repeating one section).
 //
-// Usage: bench_project_load [count ...] [grid|pile|stack ...] (default 1000 10000, all three
-// layouts). Run in a Release build.
+// Usage: bench_project_load [count ...] [grid|pile|stack ...] [displays] (default 1000 10000,
+// all three layouts; "displays" repeats only the numeric display). Run in a Release build.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBuffer>
@@ -27,6 +28,7 @@
 #include "app/main_window.h"
 #include "app/project_commands.h"
 #include "app/startup.h"
+#include "app/tab_bar.h"
 #include "core/instrument_core.h"
 #include "instruments/pictures.h"
 #include "project/project_file.h"
@@ -121,9 +123,11 @@ int main(int argc, char **argv)
     pultaroInitResources();
     std::vector<int> counts;
     std::vector<Layout> layouts;
+    bool displaysOnly = false;
     const char *names[] = {"grid", "pile", "stack"};
     for (int i = 1; i < argc; ++i) {
-        bool isLayout = false;
+        bool isLayout = std::strcmp(argv[i], "displays") == 0;
+        displaysOnly = displaysOnly || isLayout;
         for (int k = 0; k < 3; ++k)
             if (std::strcmp(argv[i], names[k]) == 0) {
                 layouts.push_back(Layout(k));
@@ -147,11 +151,15 @@ int main(int argc, char **argv)
     std::vector<Section> ports;
     std::vector<Section> instruments;
     sampleSections(ports, instruments);
+    if (displaysOnly)
+        std::erase_if(instruments, [](const Section &s) {
+            return !s.lines.front().startsWith("QXNUMERICDISP");
+        });
     QTemporaryDir dir;
     ProjectCommands &commands = *objects->m_fileHandling;
 
-    std::printf("%-6s %8s %14s %14s %13s %12s\n", "layout", "count", "open_call_ms", "open_idle_ms",
-                "open_cpu_ms", "new_idle_ms");
+    std::printf("%-6s %8s %14s %14s %13s %12s %12s %12s\n", "layout", "count", "open_call_ms",
+                "open_idle_ms", "open_cpu_ms", "run_idle_ms", "edit_idle_ms", "new_idle_ms");
     for (int count : counts) {
         for (Layout layout : layouts) {
             const QString path = dir.filePath(QStringLiteral("gen.pulx"));
@@ -172,11 +180,20 @@ int main(int argc, char **argv)
             const int loaded = instrumentList().count();
 
             t.restart();
+            form.m_tabBar->setActive(0);
+            waitForIdle();
+            const double runMs = double(t.nsecsElapsed()) / 1e6;
+            t.restart();
+            form.m_tabBar->setActive(1);
+            waitForIdle();
+            const double editMs = double(t.nsecsElapsed()) / 1e6;
+
+            t.restart();
             commands.newProject();
             waitForIdle();
             const double newMs = double(t.nsecsElapsed()) / 1e6;
-            std::printf("%-6s %8d %14.1f %14.1f %13.1f %12.1f\n", names[int(layout)], loaded,
-                        callMs, idleMs, cpuMs, newMs);
+            std::printf("%-6s %8d %14.1f %14.1f %13.1f %12.1f %12.1f %12.1f\n", names[int(layout)],
+                        loaded, callMs, idleMs, cpuMs, runMs, editMs, newMs);
             std::fflush(stdout);
         }
     }

@@ -12,11 +12,13 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -67,6 +69,14 @@ struct ChannelSignal
     }
 };
 
+// A number with a decimal point or a decimal comma, whatever the language settings.
+bool parseNumber(QString text, double &out)
+{
+    bool ok = false;
+    out = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok;
+}
+
 // "CH=v1:v2:v3" with at least `need` numbers.
 bool parseSignal(const QString &arg, Shape shape, int need, ChannelSignal &out)
 {
@@ -81,11 +91,9 @@ bool parseSignal(const QString &arg, Shape shape, int need, ChannelSignal &out)
     if (values.size() < need || values.size() > 3)
         return false;
     double v[3] = {0, 0, shape == Shape::Ramp ? 1.0 : 0.0};
-    for (int i = 0; i < values.size(); ++i) {
-        v[i] = values[i].toDouble(&ok);
-        if (!ok)
+    for (int i = 0; i < values.size(); ++i)
+        if (!parseNumber(values[i], v[i]))
             return false;
-    }
     out.m_shape = shape;
     out.m_a = v[0];
     out.m_b = v[1];
@@ -255,13 +263,17 @@ class MqttLink : public Link
 {
 public:
     bool openLine(const std::string &host, int port, const std::string &topic,
-                  const std::string &listenTopic)
+                  const std::string &listenTopic, const std::string &user)
     {
         mosquitto_lib_init();
         m_topic = topic;
         m_client = mosquitto_new(nullptr, true, this);
         if (!m_client)
             return false;
+        if (!user.empty()) {
+            const char *password = std::getenv("PULTARO_MQTT_PASSWORD");
+            mosquitto_username_pw_set(m_client, user.c_str(), password);
+        }
         mosquitto_message_callback_set(
             m_client, [](mosquitto *, void *self, const mosquitto_message *m) {
                 auto *link = static_cast<MqttLink *>(self);
@@ -365,11 +377,14 @@ void receiveLoop(Link &link, bool quiet)
     }
 }
 
+// Six significant digits with a decimal point, or a comma when asked for; never the separator
+// of the language settings, so that a run gives the same frames everywhere.
 std::string formatNumber(double v, bool comma)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    std::string s = buf;
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    std::string s(buf, r.ptr);
     if (comma)
         for (char &c : s)
             if (c == '.')
@@ -389,7 +404,13 @@ int main(int argc, char **argv)
         "Plays a device for Pultaro over a pseudo-terminal (default), a terminal device, UDP or\n"
         "an MQTT broker.\n"
         "Sends number frames \"#<ch>F<value>;\" for the chosen channels at the chosen rate and\n"
-        "prints every frame it receives. Without a signal option it sends a sine on channel 5.");
+        "prints every frame it receives. Without --const, --ramp, --sine or --text it sends a\n"
+        "sine on channel 5 (amplitude 50, period 2 s, offset 50).\n"
+        "Numbers in the options may have a decimal point or a decimal comma (--const 7=1,5 or\n"
+        "--const 7=1.5). The frames carry a decimal point whatever the language settings, or a\n"
+        "comma with --comma; Pultaro reads both.\n"
+        "MQTT: without TLS; a broker that wants a login gets --user and the password from the\n"
+        "environment variable PULTARO_MQTT_PASSWORD.");
     parser.addHelpOption();
     const QCommandLineOption udpOpt("udp", "Use UDP instead of a pseudo-terminal.");
     const QCommandLineOption deviceOpt(
@@ -427,15 +448,19 @@ int main(int argc, char **argv)
         "text");
     const QCommandLineOption textIntervalOpt(
         "text-interval", "Seconds between two console texts (default 1).", "s", "1");
-    const QCommandLineOption commaOpt("comma", "Write numbers with a decimal comma.");
+    const QCommandLineOption userOpt(
+        "user", "MQTT: user name for the broker; the password comes from PULTARO_MQTT_PASSWORD.",
+        "name");
+    const QCommandLineOption commaOpt(
+        "comma", "Write numbers in the frames with a decimal comma instead of a decimal point.");
     const QCommandLineOption blockOpt(
         "block", "Pty: wait when the line buffer is full instead of dropping frames.");
     const QCommandLineOption quietOpt("quiet", "Do not print received frames.");
     const QCommandLineOption holdOpt(
         "hold", "After --count samples keep running and printing until interrupted.");
-    parser.addOptions({udpOpt, deviceOpt, bindOpt, remoteOpt, mqttOpt, topicOpt, listenOpt,
-                       perDatagramOpt, rateOpt, countOpt, constOpt, rampOpt, sineOpt, textOpt,
-                       textIntervalOpt, commaOpt, blockOpt, quietOpt, holdOpt});
+    parser.addOptions({udpOpt,  deviceOpt,       bindOpt,  remoteOpt, mqttOpt,  topicOpt, listenOpt,
+                       userOpt, perDatagramOpt,  rateOpt,  countOpt,  constOpt, rampOpt,  sineOpt,
+                       textOpt, textIntervalOpt, commaOpt, blockOpt,  quietOpt, holdOpt});
     parser.process(app);
 
     std::vector<ChannelSignal> channels;
@@ -459,11 +484,13 @@ int main(int argc, char **argv)
     if (channels.empty() && !haveText)
         channels.push_back(ChannelSignal{5, Shape::Sine, 50, 2, 50});
 
-    bool ok = true;
-    const double rate = parser.value(rateOpt).toDouble(&ok);
+    double rate = 0;
+    const bool ok = parseNumber(parser.value(rateOpt), rate);
     const long long count = parser.value(countOpt).toLongLong();
     const int perDatagram = std::max(1, parser.value(perDatagramOpt).toInt());
-    const double textInterval = parser.value(textIntervalOpt).toDouble();
+    double textInterval = 1;
+    if (!parseNumber(parser.value(textIntervalOpt), textInterval))
+        textInterval = 1;
     const bool comma = parser.isSet(commaOpt);
     if (!ok || rate < 0) {
         std::fprintf(stderr, "bad rate\n");
@@ -483,7 +510,8 @@ int main(int argc, char **argv)
         const std::string host = address.left(colon).toStdString();
         const std::string topic = parser.value(topicOpt).toStdString();
         auto mqtt = std::make_unique<MqttLink>();
-        if (!mqtt->openLine(host, port, topic, parser.value(listenOpt).toStdString()))
+        if (!mqtt->openLine(host, port, topic, parser.value(listenOpt).toStdString(),
+                            parser.value(userOpt).toStdString()))
             return 1;
         std::printf("mqtt: %s:%d -> %s\n", host.c_str(), port, topic.c_str());
         link = std::move(mqtt);

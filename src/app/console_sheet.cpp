@@ -161,10 +161,9 @@ void ConsoleView::add(std::string_view text)
             while (q.lines.size() >
                    std::size_t(q.replace ? ConsoleSheet::MaxLines - 1 : ConsoleSheet::MaxLines)) {
                 if (!q.replace) {
-                    // Every line shown so far is pushed out; a started one was never seen whole.
+                    // Every line shown so far is pushed out, the started last one too; the pass
+                    // counts them.
                     q.replace = true;
-                    if (!q.continuation.empty())
-                        ++q.skipped;
                     q.continuation.clear();
                 }
                 q.lines.pop_front();
@@ -203,9 +202,13 @@ void ConsoleView::drain()
     }
     m_passTimer.stop();
     if (q.replace) {
+        // Every line of the box goes, its last one also when the queue only continued it.
+        const int boxLines = m_sheet->m_textView->document()->blockCount() - (m_noteOnTop ? 1 : 0);
+        m_linesGone += boxLines + q.skipped;
         QStringList lines;
         lines.reserve(qsizetype(q.lines.size()) + 1);
-        lines << skippedNote(q.skipped);
+        lines << skippedNote(m_linesGone);
+        m_noteOnTop = true;
         for (const std::string &line : q.lines)
             lines << QString::fromUtf8(line.data(), qsizetype(line.size()));
         m_sheet->m_textView->setPlainText(lines.join(QLatin1Char('\n')));
@@ -254,6 +257,10 @@ void ConsoleView::newLine()
         QTextCursor first(doc->firstBlock());
         first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
         first.removeSelectedText();
+        if (m_noteOnTop)
+            m_noteOnTop = false;
+        else
+            ++m_linesGone;
     }
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
@@ -266,6 +273,8 @@ void ConsoleView::clear()
         std::lock_guard lock(m_queueMutex);
         m_queue = Queue{};
     }
+    m_linesGone = 0;
+    m_noteOnTop = false;
     m_sheet->m_textView->setPlainText(QString());
 }
 

@@ -44,14 +44,16 @@ protected:
 //
 // The box shows at most MaxLines lines, so the queue never keeps more: when a device sends
 // faster than the GUI thread shows, the oldest queued lines are dropped and the next pass
-// replaces the box with one line that counts them and the newest lines. A pass thus does a
+// replaces the box with the newest lines under one line that counts every line since the last
+// clear that is no longer in the box: dropped from the queue, pushed out by the replacement, or
+// scrolled out at the top before. A pass thus does a
 // bounded amount of work, and passes started by receive threads follow each other no closer
 // than MinPassIntervalMs, so a flood never holds the GUI thread for long.
 class ConsoleView : public QObject, public ConsoleSink
 {
     Q_OBJECT
 public:
-    static constexpr int MinPassIntervalMs = 25;
+    static constexpr int MinPassIntervalMs = 40;
 
     ConsoleView(ConsoleSheet *sheet, RectangleShape *statusFrame);
 
@@ -98,6 +100,10 @@ private:
     std::mutex m_queueMutex;
     Queue m_queue;
     bool m_drainPosted = false;
+    // GUI thread: lines that left the box at its top since the last clear (a note not counted),
+    // and whether the box's first line is a note.
+    long long m_linesGone = 0;
+    bool m_noteOnTop = false;
     QTimer m_passTimer;
     QElapsedTimer m_sinceLastPass;
 };

@@ -1,4 +1,5 @@
 #include "app/interface_sheet.h"
+#include "app/poll_panel.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -18,7 +19,6 @@ namespace {
 constexpr int Margin = 16;
 constexpr int TileAreaHeight = 466;
 constexpr int NotebookLeft = 376;
-constexpr int NotebookWidth = 514;
 constexpr int NotebookHeight = 320;
 
 } // namespace
@@ -180,6 +180,10 @@ void InterfaceSheet::removeTile(PortTile *tile)
         m_marked = nullptr;
     if (m_selected == tile)
         m_selected = nullptr;
+    // A panel must never keep a port that goes.
+    for (PollPanel *panel : {m_serialPollPanel, m_udpPollPanel, m_mqttPollPanel})
+        if (panel && panel->port() == tile->m_port)
+            panel->showPort(nullptr);
 }
 
 int InterfaceSheet::stackTop(const PortTile &tile) const
@@ -256,7 +260,7 @@ void InterfaceSheet::updateAllTileTexts()
 
 void InterfaceSheet::addSerialPort()
 {
-    SerialPort::factory();
+    SerialPort::createNew(m_serialDevices ? m_serialDevices() : listSerialDevices());
 }
 
 void InterfaceSheet::addUdpPort()

@@ -24,6 +24,7 @@ class QSpinBox;
 class QStackedWidget;
 class SerialPort;
 class InterfaceSheet;
+class PollPanel;
 class MqttPort;
 class RectangleShape;
 class UdpPort;
@@ -121,6 +122,8 @@ public:
     static constexpr BgrColor PanelColor = 0xE1DEC4;
     static constexpr int TileAreaWidth = 352;
     static constexpr int MaxListedPorts = 100;
+    // The settings notebook right of the tiles; wide enough for the window's design width.
+    static constexpr int NotebookWidth = 546;
 
     explicit InterfaceSheet(QWidget *parent = nullptr);
     ~InterfaceSheet() override;
@@ -142,6 +145,10 @@ public:
     // Seconds without a frame before the status turns yellow; one per page.
     QSpinBox *m_serialSilenceBox = nullptr;
     QSpinBox *m_udpSilenceBox = nullptr;
+    // The requests each kind's page shows for the selected port ("Abfragen").
+    PollPanel *m_serialPollPanel = nullptr;
+    PollPanel *m_udpPollPanel = nullptr;
+    PollPanel *m_mqttPollPanel = nullptr;
     QPlainTextEdit *m_helpText = nullptr;
     QPushButton *m_buttonRefresh = nullptr;
 
@@ -168,7 +175,8 @@ public:
     // Shown while changed settings wait for the next connect.
     QLabel *m_mqttPendingLabel = nullptr;
 
-    // The serial port names the system reports, comma-separated; replaceable for tests.
+    // The serial port names the system reports as the "Port" field takes them, comma-separated;
+    // replaceable for tests.
     std::function<QString()> m_portNames;
     // The serial devices the "Port" list offers outside Windows; replaceable for tests.
     std::function<std::vector<SerialDeviceEntry>()> m_serialDevices;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/interface_sheet.h"
+#include "app/poll_panel.h"
 #include "core/conversions.h"
 #include "core/trace.h"
 #include "instruments/colors.h"
@@ -28,13 +29,16 @@
 
 namespace {
 constexpr BgrColor LineColor = 0x808080;
-constexpr int PanelWidth = 232;
+// Two panels side by side fill the notebook; a field takes the rest of its panel's width, which
+// is room for a device path such as /dev/ttyUSB10.
+constexpr int PanelGap = 18;
+constexpr int PanelWidth = (InterfaceSheet::NotebookWidth - PanelGap) / 2;
 constexpr int PanelHeight = 288;
 constexpr int PanelTop = 16;
-constexpr int RightPanelLeft = PanelWidth + 18;
+constexpr int RightPanelLeft = PanelWidth + PanelGap;
 constexpr int LabelLeft = 16;
 constexpr int FieldLeft = 96;
-constexpr int FieldWidth = 120;
+constexpr int FieldWidth = PanelWidth - FieldLeft - LabelLeft;
 constexpr int FieldHeight = 24;
 
 // The parity letters in the order of the entries of m_parityBox.
@@ -52,10 +56,8 @@ std::string toStd(const QString &s)
 }
 
 // A settings panel: $E1DEC4 with a grey line at its top and its bottom.
-QFrame *newPanel(QWidget *page, const char *name, int left)
+void decoratePanel(QFrame *panel, int left)
 {
-    auto *panel = new QFrame(page);
-    panel->setObjectName(QString::fromLatin1(name));
     panel->setFrameShape(QFrame::NoFrame);
     QPalette pal = panel->palette();
     pal.setColor(QPalette::Window, toQColor(InterfaceSheet::PanelColor));
@@ -68,6 +70,21 @@ QFrame *newPanel(QWidget *page, const char *name, int left)
         line->setBrushColor(LineColor);
         line->setGeometry(0, y, PanelWidth, 1);
     }
+}
+
+QFrame *newPanel(QWidget *page, const char *name, int left)
+{
+    auto *panel = new QFrame(page);
+    panel->setObjectName(QString::fromLatin1(name));
+    decoratePanel(panel, left);
+    return panel;
+}
+
+// The requests a port sends by itself, beside the page's other panels.
+PollPanel *newPollPanel(QWidget *page, const char *name, int left)
+{
+    auto *panel = new PollPanel(page, name, left, PanelTop, PanelWidth, PanelHeight);
+    decoratePanel(panel, left);
     return panel;
 }
 
@@ -177,6 +194,7 @@ void InterfaceSheet::buildSerialPage()
     m_buttonRefresh->setObjectName(QStringLiteral("ButtonRefresh"));
     m_buttonRefresh->setGeometry(LabelLeft, 240, 110, 28);
     connect(m_buttonRefresh, &QPushButton::clicked, this, &InterfaceSheet::onRefreshClicked);
+    m_serialPollPanel = newPollPanel(m_pageSerialPort, "PanelComPoll", 2 * RightPanelLeft);
 }
 
 void InterfaceSheet::buildUdpPage()
@@ -205,6 +223,7 @@ void InterfaceSheet::buildUdpPage()
         if (m_selected)
             m_selected->m_port->setSilenceSeconds(m_udpSilenceBox->value());
     });
+    m_udpPollPanel = newPollPanel(m_pageUdpPort, "PanelUDPPoll", RightPanelLeft);
 }
 
 void InterfaceSheet::buildMqttPage()
@@ -290,6 +309,7 @@ void InterfaceSheet::buildMqttPage()
     for (QCheckBox *box : {m_mqttTlsBox, m_mqttForwardBox})
         connect(box, &QCheckBox::clicked, this, &InterfaceSheet::paramsMqttPortEditingDone);
     connect(m_mqttQosBox, &QComboBox::activated, this, &InterfaceSheet::paramsMqttPortEditingDone);
+    m_mqttPollPanel = newPollPanel(m_pageMqttPort, "PanelMQTTPoll", 2 * RightPanelLeft);
 }
 
 void InterfaceSheet::serialPortSettingUpdate()
@@ -308,6 +328,7 @@ void InterfaceSheet::serialPortSettingUpdate()
     if (p->m_stopBits == 0 || p->m_stopBits == 2)
         m_stopBitsBox->setCurrentIndex(p->m_stopBits / 2);
     m_serialSilenceBox->setValue(p->m_silenceSeconds);
+    m_serialPollPanel->showPort(m_selected->m_port);
 }
 
 void InterfaceSheet::comboBoxEditingDone()
@@ -341,6 +362,7 @@ void InterfaceSheet::udpSettingUpdate()
     m_remoteIpBox->setCurrentText(fromStd(p->m_clientIp));
     m_remotePortEdit->setText(fromStd(p->m_clientPort));
     m_udpSilenceBox->setValue(p->m_silenceSeconds);
+    m_udpPollPanel->showPort(m_selected->m_port);
 }
 
 void InterfaceSheet::paramsUdpPortEditingDone()
@@ -376,6 +398,7 @@ void InterfaceSheet::mqttSettingUpdate()
     m_mqttKeepAliveEdit->setText(QString::number(p->m_keepAlive));
     m_mqttForwardBox->setChecked(p->m_forwarding);
     m_mqttSilenceBox->setValue(p->m_silenceSeconds);
+    m_mqttPollPanel->showPort(m_selected->m_port);
     mqttStateUpdate(*p);
 }
 
@@ -480,7 +503,12 @@ void InterfaceSheet::onRefreshClicked()
 QString serialPortNames()
 {
     QStringList names;
+    // The names as the "Port" field takes them: COM names on Windows, device paths elsewhere.
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+#ifdef Q_OS_WIN
         names << info.portName();
+#else
+        names << info.systemLocation();
+#endif
     return names.join(QLatin1Char(','));
 }

@@ -36,6 +36,8 @@ constexpr BgrColor ToolLineColor = 0xACACAC;
 constexpr BgrColor RuleColor = 0x8F8F8F;
 constexpr BgrColor StatusPen = 0x5A5A5A;
 constexpr BgrColor StatusText = 0x626262;
+constexpr BgrColor StatusGood = 0x00FF00;
+constexpr BgrColor StatusWarning = 0x00FFFF;
 constexpr BgrColor ChannelAreaColor = 0xF0F0F0;
 constexpr int ToolButtonSize = 29;
 constexpr int ToolButtonStep = 30;
@@ -136,6 +138,8 @@ void MainWindow::buildStatus()
     m_connectStatus->setPenColor(StatusPen);
     m_connectStatus->setBrushColor(WindowColor);
     m_connectStatus->resize(StatusWidth, StatusHeight);
+    m_linkBrush = WindowColor;
+    m_linkCaption = QStringLiteral("Getrennt");
 
     m_statusLabel = new QLabel(QStringLiteral("Getrennt"), m_connectStatus);
     m_statusLabel->setObjectName(QStringLiteral("StatusLabel"));
@@ -424,9 +428,9 @@ void MainWindow::onAboutClicked()
 
 void MainWindow::showConnectStatus(BgrColor brush, const QString &caption)
 {
-    m_connectStatus->setBrushColor(brush);
-    m_statusLabel->setText(caption);
-    placeStatus();
+    m_linkBrush = brush;
+    m_linkCaption = caption;
+    showStatus();
     // Opening the ports may block for a moment; the status must show before that.
     m_connectStatus->repaint();
     m_statusLabel->repaint();
@@ -435,11 +439,19 @@ void MainWindow::showConnectStatus(BgrColor brush, const QString &caption)
 void MainWindow::placeStatus()
 {
     // A caption longer than the design width ("Keine Daten seit 12 s") widens the status to
-    // the left; the right edge stays where the design puts it, clear of the "Alive" mark.
-    const int textWidth = m_statusLabel->fontMetrics().horizontalAdvance(m_statusLabel->text());
-    const int statusWidth = std::max(StatusWidth, textWidth + 16);
-    m_connectStatus->setGeometry(width() - StatusRightMargin + StatusWidth - statusWidth, 4,
-                                 statusWidth, StatusHeight);
+    // the left; the right edge stays where the design puts it, clear of the "Alive" mark. It
+    // never covers a tab: what does not fit is cut, the tooltip tells the whole reason.
+    const int right = width() - StatusRightMargin + StatusWidth;
+    int tabsRight = 0;
+    if (m_tabBar)
+        for (const QWidget *tab : m_tabBar->m_instruments)
+            tabsRight = std::max(tabsRight, m_tabBar->x() + tab->geometry().right() + 1);
+    const int room = std::max(StatusWidth, right - tabsRight - 4);
+    const QFontMetrics metrics = m_statusLabel->fontMetrics();
+    const QString caption = metrics.elidedText(m_statusCaption, Qt::ElideRight, room - 16);
+    m_statusLabel->setText(caption);
+    const int statusWidth = std::max(StatusWidth, metrics.horizontalAdvance(caption) + 16);
+    m_connectStatus->setGeometry(right - statusWidth, 4, statusWidth, StatusHeight);
     m_statusLabel->setGeometry(0, 0, statusWidth, StatusHeight);
     m_alive->move(statusWidth - 6, 1);
     // Above the tab bar, whose empty right end it may now cover.
@@ -448,10 +460,56 @@ void MainWindow::placeStatus()
 
 void MainWindow::showLinkProblem(const QString &reason)
 {
-    m_statusLabel->setToolTip(reason);
-    m_connectStatus->setToolTip(reason);
+    m_linkReason = reason;
+    showStatusTip();
     if (!reason.isEmpty() && m_consoleView)
         m_consoleView->addNotice(reason);
+}
+
+void MainWindow::showRecordingProblem(const void *recorder, const QString &status,
+                                      const QString &line)
+{
+    std::erase_if(m_recordingProblems,
+                  [recorder](const RecordingProblem &p) { return p.recorder == recorder; });
+    if (!status.isEmpty())
+        m_recordingProblems.push_back({recorder, status, line});
+    if (!line.isEmpty() && m_consoleView)
+        m_consoleView->addNotice(line);
+    showStatus();
+}
+
+void MainWindow::showStatus()
+{
+    // Data lost while the status says "Verbunden" would go unnoticed: a recorder's trouble joins
+    // the caption and turns a good status yellow.
+    QString caption = m_linkCaption;
+    BgrColor brush = m_linkBrush;
+    if (!m_recordingProblems.empty()) {
+        caption += QStringLiteral(" – ") + m_recordingProblems.front().status;
+        if (brush == StatusGood)
+            brush = StatusWarning;
+    }
+    m_connectStatus->setBrushColor(brush);
+    m_statusCaption = caption;
+    // The grey text is unreadable on the dark red of a failure.
+    QPalette pal = m_statusLabel->palette();
+    pal.setColor(QPalette::WindowText,
+                 toQColor(brush).lightness() < 128 ? QColor(Qt::white) : toQColor(StatusText));
+    m_statusLabel->setPalette(pal);
+    placeStatus();
+    showStatusTip();
+}
+
+void MainWindow::showStatusTip()
+{
+    QStringList lines;
+    if (!m_linkReason.isEmpty())
+        lines << m_linkReason;
+    for (const RecordingProblem &p : m_recordingProblems)
+        lines << p.line;
+    const QString tip = lines.join(QLatin1Char('\n'));
+    m_statusLabel->setToolTip(tip);
+    m_connectStatus->setToolTip(tip);
 }
 
 void MainWindow::setAliveVisible(bool visible)
@@ -480,5 +538,5 @@ void MainWindow::endCompileState()
 void MainWindow::pollStep()
 {
     if (m_terminalView && m_terminalView->active())
-        m_terminalView->flush();
+        m_terminalView->flushWhenDue();
 }

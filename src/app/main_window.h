@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "core/protocol_core.h"
 
@@ -48,7 +49,7 @@ public:
     static constexpr int RibbonHeight = 90;
     static constexpr int SheetTop = RibbonTop + RibbonHeight;
     static constexpr int SideAreaWidth = 400;
-    static constexpr int InstrumentKinds = 9;
+    static constexpr int InstrumentKinds = 10;
 
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -61,6 +62,8 @@ public:
     IconButton *m_aboutButton = nullptr;
     RectangleShape *m_connectStatus = nullptr;
     QLabel *m_statusLabel = nullptr;
+    // The whole status caption; the label shows it shortened where it would cover a tab.
+    QString m_statusCaption = QStringLiteral("Getrennt");
     RectangleShape *m_alive = nullptr;
     RectangleShape *m_toolRowLine = nullptr;
 
@@ -84,7 +87,7 @@ public:
     QCheckBox *m_compileStateBox = nullptr;
 
     QToolButton *m_deleteInstrumentButton = nullptr;
-    // "+ Analoganzeige" … "+ Dateischreiber", in the order of m_addInstrument.
+    // "+ Analoganzeige" … "+ Sollwert", in the order of m_addInstrument.
     std::array<QPushButton *, InstrumentKinds> m_addButtons{};
     QPushButton *m_channelListButton = nullptr;
 
@@ -132,8 +135,8 @@ public:
     ChannelListInterface *m_channelList = nullptr;
     InterfaceSheetInterface *m_interfaceTiles = nullptr;
     ProjectCommandsInterface *m_projectCommands = nullptr;
-    // The factories of the nine kinds in the order gauge, numeric display, time chart,
-    // four-curve chart, remote label, text sender, push button, LED, file recorder. Each creates
+    // The factories of the kinds in the order gauge, numeric display, time chart, four-curve
+    // chart, remote label, text sender, push button, LED, file recorder, set-point. Each creates
     // one instrument at 0, 0 on the run canvas.
     std::array<std::function<void()>, InstrumentKinds> m_addInstrument{};
 
@@ -168,6 +171,9 @@ public:
     // ProtocolCoreHost.
     void showConnectStatus(BgrColor brush, const QString &caption) override;
     void showLinkProblem(const QString &reason) override;
+    // A recorder that cannot write its file: `status` joins the connection status while it lasts
+    // (empty: that recorder writes again), `line` goes to the console (empty: nothing to say).
+    void showRecordingProblem(const void *recorder, const QString &status, const QString &line);
     // Sizes the status to its caption and places it at the top right.
     void placeStatus();
     void setAliveVisible(bool visible) override;
@@ -193,4 +199,18 @@ private:
     void buildPageTerminal();
     void buildPageInterface();
     bool connected() const;
+    // The status as the connection and the recorders report it.
+    void showStatus();
+    void showStatusTip();
+
+    struct RecordingProblem
+    {
+        const void *recorder;
+        QString status;
+        QString line;
+    };
+    BgrColor m_linkBrush = 0;
+    QString m_linkCaption;
+    QString m_linkReason;
+    std::vector<RecordingProblem> m_recordingProblems;
 };

@@ -269,8 +269,9 @@ void MainWindow::buildPageEdit()
         {"ButtonAddButton", QStringLiteral("+ Taster")},
         {"ButtonAddLed", QStringLiteral("+ Leuchtdiode")},
         {"ButtonAddFileRec", QStringLiteral("+ Dateischreiber")},
+        {"ButtonAddSetPoint", QStringLiteral("+ Sollwert")},
     };
-    // Three columns of three, filled column by column.
+    // Columns of three, filled column by column.
     for (int i = 0; i < InstrumentKinds; ++i) {
         const auto k = static_cast<std::size_t>(i);
         auto *b = new QPushButton(adds[k].caption, p);
@@ -283,10 +284,11 @@ void MainWindow::buildPageEdit()
         });
         m_addButtons[k] = b;
     }
-    group(p, 92, 524, QStringLiteral("Instrumente Hinzufügen"));
+    const int addEnd = ((InstrumentKinds + 2) / 3) * 140 + 104;
+    group(p, 92, addEnd, QStringLiteral("Instrumente Hinzufügen"));
 
-    m_channelListButton = button(p, "Button6", QStringLiteral("Kanalliste"), 534, 8, 100);
-    group(p, 524, 644, QStringLiteral("Hilfsmittel"));
+    m_channelListButton = button(p, "Button6", QStringLiteral("Kanalliste"), addEnd + 10, 8, 100);
+    group(p, addEnd, addEnd + 120, QStringLiteral("Hilfsmittel"));
 
     connect(m_deleteInstrumentButton, &QToolButton::clicked, this,
             &MainWindow::onDeleteInstrumentClicked);

@@ -131,22 +131,12 @@ void PortTile::updateHealth(bool datagrams)
     const QFontMetrics metrics(m_stateLabel->font());
     const int lineHeight = m_healthLabel->y() - m_stateLabel->y();
     m_stateLabel->setStyleSheet(color.isEmpty() ? QString() : QStringLiteral("color: ") + color);
-    m_stateLabel->setWordWrap(false);
     m_stateLabel->resize(width, lineHeight);
-    m_healthLabel->show();
-    if (state.isEmpty()) {
+    if (state.isEmpty())
         state = QStringLiteral("Empf. %1 · Ges. %2")
                     .arg(shortBytes(get(c.bytesReceived)), n(c.framesSent));
-    } else if (metrics.horizontalAdvance(state) > width && !m_port->m_connected) {
-        // A long reason takes both lines while no counting goes on; the counts stay in the
-        // tooltip.
-        m_stateLabel->setWordWrap(true);
-        m_stateLabel->resize(width, 2 * lineHeight);
-        m_healthLabel->hide();
-    }
-    if (!m_stateLabel->wordWrap())
-        state = metrics.elidedText(state, Qt::ElideRight, width);
-    m_stateLabel->setText(state);
+    // One line each, whatever the reason's length: the whole reason is in the tooltip.
+    m_stateLabel->setText(metrics.elidedText(state, Qt::ElideRight, width));
     m_healthLabel->setText(metrics.elidedText(counts, Qt::ElideRight, width));
 
     const auto exact = [&](const std::atomic<uint64_t> &v) { return QString::number(get(v)); };

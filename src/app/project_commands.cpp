@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 
 #include <algorithm>
@@ -40,6 +44,70 @@ std::optional<QString> runDialog(QFileDialog *dialog)
         return std::nullopt;
     return files.first();
 }
+// Shows how far a long load has come and keeps the windows painted meanwhile. The user's input
+// waits until the load is over and requests to close the window or the dialog are refused, so
+// that nothing can start a second load, or end the program, inside the first.
+class LoadProgress : public QObject
+{
+public:
+    // Between two passes over the waiting events; short enough for the window to follow.
+    static constexpr int PassIntervalMs = 50;
+
+    LoadProgress(QWidget *window, int delayMs) : m_window(window), m_delayMs(delayMs)
+    {
+        m_started.start();
+    }
+    ~LoadProgress() override
+    {
+        if (m_dialog)
+            qApp->removeEventFilter(this);
+        delete m_dialog.data();
+    }
+    LoadProgress(const LoadProgress &) = delete;
+    LoadProgress &operator=(const LoadProgress &) = delete;
+
+    void step(qint64 position, qint64 size)
+    {
+        if (m_window == nullptr || m_started.elapsed() < m_delayMs ||
+            (m_sincePass.isValid() && m_sincePass.elapsed() < PassIntervalMs))
+            return;
+        if (!m_dialog) {
+            m_dialog = new QProgressDialog(m_window);
+            m_dialog->setObjectName(QStringLiteral("OpenProgress"));
+            m_dialog->setWindowTitle(QApplication::applicationName());
+            m_dialog->setCancelButton(nullptr);
+            m_dialog->setRange(0, 1000);
+            m_dialog->setMinimumDuration(0);
+            m_dialog->setAutoClose(false);
+            m_dialog->setAutoReset(false);
+            qApp->installEventFilter(this);
+            m_dialog->show();
+        }
+        m_dialog->setLabelText(
+            QStringLiteral("Projekt wird geöffnet …\n%1 Instrumente erstellt")
+                .arg(QLocale(QLocale::German).toString(instrumentList().count())));
+        m_dialog->setValue(size > 0 ? int(std::min<qint64>(1000, position * 1000 / size)) : 0);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_sincePass.start();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Close && (watched == m_window || watched == m_dialog.data())) {
+            e->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QWidget *m_window;
+    int m_delayMs;
+    QPointer<QProgressDialog> m_dialog;
+    QElapsedTimer m_started;
+    QElapsedTimer m_sincePass;
+};
 } // namespace
 
 ProjectCommands::ProjectCommands(QWidget *mainWindow, ProjectFile *fileLoad)
@@ -257,7 +325,15 @@ void ProjectCommands::openProjectFile(const QString &path)
     // The canvas stays hidden while the instruments are made: a visible instrument would also
     // be repainted and measured against all the others at each of its setters.
     call(m_hooks.setCanvasVisible, false);
-    const bool loaded = m_fileLoad.loadProject();
+    bool loaded = false;
+    {
+        LoadProgress progress(m_mainWindow, m_openProgressDelayMs);
+        m_fileLoad.m_loadProgress = [&progress](qint64 position, qint64 size) {
+            progress.step(position, size);
+        };
+        loaded = m_fileLoad.loadProject();
+        m_fileLoad.m_loadProgress = nullptr;
+    }
     call(m_hooks.setCanvasVisible, true);
     // Also after a failure: what is there now is what the project file gave.
     const FileFailure failure = m_fileLoad.lastFailure();

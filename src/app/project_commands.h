@@ -81,6 +81,8 @@ public:
     ProjectCommands &operator=(const ProjectCommands &) = delete;
 
     ProjectCommandHooks m_hooks;
+    // An open that takes longer than this shows a progress dialog on the main window.
+    int m_openProgressDelayMs = 500;
 
     // ProjectCommandsInterface. New and open ask first about a changed project.
     void onNewClicked() override;
@@ -110,6 +112,8 @@ public:
     // Empties the project and loads the file. A file that cannot be read leaves the project
     // empty and is still the project file, so that saving goes to it; an empty file opens as
     // an empty project. A file that is not a project is refused and the open project stays.
+    // A load that takes longer than m_openProgressDelayMs shows a progress dialog with the
+    // count of instruments made, and the windows are painted meanwhile; the user's input waits.
     // Also used for the project file given at program start; a relative name is taken from the
     // working folder.
     void openProjectFile(const QString &path);

@@ -42,6 +42,7 @@
 #include "instruments/pictures.h"
 #include "instruments/push_button.h"
 #include "instruments/remote_label.h"
+#include "instruments/set_point.h"
 #include "instruments/text_sender.h"
 #include "instruments/time_chart.h"
 #include "ports/port_sections.h"
@@ -101,6 +102,7 @@ AppObjects::~AppObjects()
     }
     setAppProtocolCore(nullptr);
     setRunCanvas(nullptr);
+    FileRecorder::noticeHook = nullptr;
     m_form.m_editMode = nullptr;
     m_form.m_channelList = nullptr;
     m_form.m_projectCommands = nullptr;
@@ -197,8 +199,9 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     projectFile().m_portSections = portFileSections;
     form.m_portList = &portList();
 
-    // 12. One serial port with default settings, with its tile.
-    SerialPort::factory();
+    // 12. One serial port with default settings, with its tile; named after the first device
+    // found where there are no COM names.
+    interfaceSheet->addSerialPort();
 
     // 13. No tile is selected yet.
     interfaceSheet->m_ribbon->hide();
@@ -206,7 +209,7 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     // 14. The element and refresh lists, the lexer's tables and the interpreter's stack exist
     // from the start.
 
-    // 15. The property listings of the nine kinds, then their project-file sections, both in
+    // 15. The property listings of the kinds, then their project-file sections, both in
     // the order of the "+" buttons. Listings and sections are program-wide: built once.
     // A listing empties when the window that hosted it goes (tests build several windows).
     if (const PropertyListing *first = PropertyEditor::listingFor(KindAnalogGauge);
@@ -220,6 +223,7 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
         buildButtonListing();
         buildLedListing();
         buildFileRecorderListing();
+        buildSetPointListing();
     }
     registerAnalogGaugeSection(sectionRegistry());
     registerNumericDisplaySection(sectionRegistry());
@@ -230,6 +234,7 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     registerButtonSection(sectionRegistry());
     registerLedSection(sectionRegistry());
     registerFileRecorder(sectionRegistry());
+    registerSetPointSection(sectionRegistry());
     form.m_addInstrument = {
         [] { createAnalogGauge(); },
         [] { createNumericDisplay(); },
@@ -240,6 +245,7 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
         [] { createButton(); },
         [] { createLed(); },
         [] { (new FileRecorder(runCanvas()))->show(); },
+        [] { createSetPoint(); },
     };
 
     // 16. The edit layer over the run canvas; it previews the run sheet's keys.
@@ -260,6 +266,12 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     app->m_protocolCore->setConsole(app->m_consoleView.get());
     app->m_protocolCore->setPorts(&portList());
     Port::setContext({app->m_protocolCore.get(), app->m_terminalView.get()});
+
+    // A recorder that cannot write says so in the status and the console.
+    FileRecorder::noticeHook = [&form](const void *recorder, const QString &status,
+                                       const QString &line) {
+        form.showRecordingProblem(recorder, status, line);
+    };
 
     // 18. The project commands.
     app->m_fileHandling = std::make_unique<ProjectCommands>(&form);

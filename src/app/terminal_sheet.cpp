@@ -103,11 +103,13 @@ bool TerminalSheet::eventFilter(QObject *watched, QEvent *e)
 
 void TerminalSheet::arrange()
 {
-    // The list with its header keeps to the bottom right corner; the text takes the rest.
+    // The list with its header keeps to the right edge, from the top margin down to the bottom
+    // one (never lower than ListHeight); the text takes the rest.
     const QRect r = m_scrollArea->widget()->rect();
     const int listLeft = std::max(Margin, r.width() - Margin - ListWidth);
-    const int listTop = std::max(Margin + HeaderHeight, r.height() - Margin - ListHeight);
-    m_commandList->setGeometry(listLeft, listTop, ListWidth, ListHeight);
+    const int listTop = Margin + HeaderHeight;
+    const int listHeight = std::max(ListHeight, r.height() - Margin - listTop);
+    m_commandList->setGeometry(listLeft, listTop, ListWidth, listHeight);
     m_commandHeader->setGeometry(listLeft, listTop - HeaderHeight, ListWidth, HeaderHeight);
     const int labelTop = (HeaderHeight - m_filteredLabel->sizeHint().height()) / 2;
     m_filteredLabel->move(8, labelTop);
@@ -120,6 +122,8 @@ void TerminalSheet::arrange()
 TerminalView::TerminalView(TerminalSheet *sheet, RectangleShape *statusFrame)
     : m_sheet(sheet), m_statusFrame(statusFrame)
 {
+    m_drainTimer.setSingleShot(true);
+    connect(&m_drainTimer, &QTimer::timeout, this, &TerminalView::drainWhenDue);
 }
 
 void TerminalView::addChar(char c)
@@ -161,8 +165,16 @@ int TerminalView::currentColumn() const
     return m_currentColumn;
 }
 
+void TerminalView::flushWhenDue()
+{
+    if (m_sinceLastFlush.isValid() && m_sinceLastFlush.elapsed() < MinPassIntervalMs)
+        return;
+    flush();
+}
+
 void TerminalView::flush()
 {
+    m_sinceLastFlush.start();
     drainCommands();
     QString text;
     {
@@ -203,11 +215,23 @@ void TerminalView::addCommand(std::string_view text, bool forwarded)
     if (QThread::currentThread() == thread())
         drainCommands();
     else if (post)
-        QMetaObject::invokeMethod(this, &TerminalView::drainCommands, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TerminalView::drainWhenDue, Qt::QueuedConnection);
+}
+
+void TerminalView::drainWhenDue()
+{
+    if (m_sinceLastDrain.isValid() && m_sinceLastDrain.elapsed() < MinPassIntervalMs) {
+        if (!m_drainTimer.isActive())
+            m_drainTimer.start(int(MinPassIntervalMs - m_sinceLastDrain.elapsed()));
+        return;
+    }
+    drainCommands();
 }
 
 void TerminalView::drainCommands()
 {
+    m_sinceLastDrain.start();
+    m_drainTimer.stop();
     std::vector<std::pair<std::string, bool>> rows;
     {
         std::lock_guard lock(m_commandMutex);
@@ -216,23 +240,28 @@ void TerminalView::drainCommands()
     }
     if (rows.empty())
         return;
+    // At most MaxRows rows, the newest at the bottom. Rows that a flood would push out in the
+    // same pass are only counted, and the old rows go in one step.
+    const std::size_t skipped = rows.size() > std::size_t(MaxRows) ? rows.size() - MaxRows : 0;
+    m_commandCount += int(skipped);
+    const int added = int(rows.size() - skipped);
     QTableWidget *grid = m_sheet->m_commandList;
     grid->setUpdatesEnabled(false);
-    for (const auto &[text, forwarded] : rows)
-        applyCommand(text, forwarded);
+    const int dropped = std::max(0, grid->rowCount() + added - MaxRows);
+    if (dropped > 0)
+        grid->model()->removeRows(0, dropped);
+    int row = grid->rowCount();
+    grid->setRowCount(row + added);
+    for (std::size_t i = skipped; i < rows.size(); ++i, ++row)
+        applyCommand(row, rows[i].first, rows[i].second);
     grid->setUpdatesEnabled(true);
     grid->scrollToBottom();
 }
 
-void TerminalView::applyCommand(const std::string &text, bool forwarded)
+void TerminalView::applyCommand(int row, const std::string &text, bool forwarded)
 {
     ++m_commandCount;
     QTableWidget *grid = m_sheet->m_commandList;
-    // At most MaxRows rows, the newest at the bottom.
-    if (grid->rowCount() >= MaxRows)
-        grid->removeRow(0);
-    const int row = grid->rowCount();
-    grid->insertRow(row);
     grid->setItem(row, 0,
                   new QTableWidgetItem(QString::number(m_commandCount) + QStringLiteral(" | ") +
                                        QString::fromUtf8(text.data(), qsizetype(text.size()))));

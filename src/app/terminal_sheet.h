@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTableWidget>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -53,6 +55,11 @@ private:
 // thread applies the queued rows in arrival order in drainCommands, started by a queued call
 // and by Flush. Active is atomic; everything else is GUI thread only. The sheet and the status
 // frame are owned by the main window and outlive this object.
+//
+// Under a flood the view is brought up to date in passes no closer than MinPassIntervalMs
+// (flushWhenDue and the passes that receive threads start), and a pass applies at most the
+// MaxRows newest rows, so that the GUI thread never lays out and paints more than the eye can
+// follow.
 class TerminalView : public QObject, public TerminalEcho
 {
     Q_OBJECT
@@ -60,6 +67,7 @@ public:
     static constexpr int RingLines = 100;
     static constexpr int LineLength = 80;
     static constexpr int MaxRows = 51;
+    static constexpr int MinPassIntervalMs = 40;
 
     TerminalView(TerminalSheet *sheet, RectangleShape *statusFrame);
 
@@ -72,8 +80,10 @@ public:
     // Decode forwarded it.
     void addCommand(std::string_view text, bool forwarded) override;
 
-    // GUI thread.
+    // GUI thread. flush shows what arrived at once; flushWhenDue (the connection's timer) only
+    // once the interval since the last pass is over.
     void flush();
+    void flushWhenDue();
     void clear();
     void clearCommands();
     void updateStatus(bool connected);
@@ -86,7 +96,12 @@ public:
     int commandCount() const { return m_commandCount; }
 
 private:
-    void applyCommand(const std::string &text, bool forwarded);
+    // Queued call from a receive thread: the rows now, or once the interval is over.
+    void drainWhenDue();
+    bool passDue() const;
+
+    // Fills the given row with the next numbered frame.
+    void applyCommand(int row, const std::string &text, bool forwarded);
 
     TerminalSheet *m_sheet;
     RectangleShape *m_statusFrame;
@@ -103,4 +118,7 @@ private:
     std::mutex m_commandMutex;
     std::vector<std::pair<std::string, bool>> m_pending;
     bool m_drainPosted = false;
+    QElapsedTimer m_sinceLastFlush;
+    QElapsedTimer m_sinceLastDrain;
+    QTimer m_drainTimer;
 };

@@ -26,7 +26,8 @@ enum InstrumentKind {
     KindTextSender = 6,
     KindPushButton = 8,
     KindLed = 9,
-    KindFileRecorder = 10
+    KindFileRecorder = 10,
+    KindSetPoint = 11
 };
 
 // What an instrument's input names: a formula over channels (its value is computed from them),

@@ -8,6 +8,7 @@ namespace {
 constexpr BgrColor ColorYellow = 0x00FFFF;
 constexpr BgrColor ColorGreen = 0x00FF00;
 constexpr BgrColor ColorGrey = 0xC0C0C0;
+constexpr BgrColor ColorRed = 0x0000C8;
 constexpr BgrColor ColorBlack = 0x000000;
 constexpr BgrColor ColorWhite = 0xFFFFFF;
 
@@ -153,6 +154,7 @@ void ProtocolCore::connectPorts()
         m_host->endCompileState();
         m_host->showConnectStatus(ColorYellow, QStringLiteral("Verbinden..."));
     }
+    m_failureShown = false;
     m_connected = m_ports ? m_ports->connectAll() : true;
     m_silenceText.clear();
     if (m_host)
@@ -178,12 +180,27 @@ void ProtocolCore::connectPorts()
     } else {
         stopStreams();
         if (m_host) {
-            m_host->showConnectStatus(ColorGrey, QStringLiteral("Getrennt"));
             m_host->setAliveVisible(false);
+            const QString reason = m_ports ? m_ports->failureText() : QString();
+            showDisconnected(reason);
             if (m_ports)
-                m_host->showLinkProblem(m_ports->failureText());
+                m_host->showLinkProblem(reason);
         }
     }
+}
+
+void ProtocolCore::showDisconnected(const QString &reason)
+{
+    m_failureShown = !reason.isEmpty();
+    if (!m_host)
+        return;
+    if (reason.isEmpty()) {
+        m_host->showConnectStatus(ColorGrey, QStringLiteral("Getrennt"));
+        return;
+    }
+    // The status is short: a hint after the dash stays in the tooltip.
+    const qsizetype hint = reason.indexOf(QStringLiteral(" \u2013 "));
+    m_host->showConnectStatus(ColorRed, hint > 0 ? reason.left(hint) : reason);
 }
 
 void ProtocolCore::pollTick()
@@ -206,16 +223,22 @@ void ProtocolCore::pollTick()
     }
     if (m_ports && m_ports->anyConnectionLost()) {
         disconnectPorts();
+        const QString reason = m_ports->failureText();
+        showDisconnected(reason);
         if (m_host)
-            m_host->showLinkProblem(m_ports->failureText());
+            m_host->showLinkProblem(reason);
     }
 }
 
 void ProtocolCore::disconnectPorts()
 {
     PTRACE << "TTerminal.Disconnect";
-    if (!m_connected)
+    if (!m_connected) {
+        // The next action after a failure takes its red status away.
+        if (m_failureShown)
+            showDisconnected(QString());
         return;
+    }
     m_pollTimer.stop();
     if (m_ports)
         m_ports->disconnectAll();

@@ -123,6 +123,9 @@ signals:
 
 private:
     void pollTick();
+    // Disconnected: grey "Getrennt", or red with the reason of a failed connect or a lost
+    // connection, which stays until the next connect or disconnect.
+    void showDisconnected(const QString &reason);
     // Yellow status while a port waits for its device or is silent, green again after.
     void showHealth();
 
@@ -131,6 +134,7 @@ private:
     ConsoleSink *m_console = nullptr;
     // The status text shown while a port waits or is silent; empty while all is well.
     QString m_silenceText;
+    bool m_failureShown = false;
     QTimer m_pollTimer;
     std::mutex m_decodeMutex;
     std::atomic<const void *> m_decodeOwner{nullptr};

@@ -12,6 +12,7 @@
 #include "editing/property_editor_base.h"
 #include "instruments/app_context.h"
 #include "instruments/colors.h"
+#include "instruments/send_repeater.h"
 
 namespace {
 // The one edit layer, for the handle factory (a plain function pointer).
@@ -177,6 +178,9 @@ EditLayer::~EditLayer()
         setEditHandleFactory(nullptr);
         Instrument::placeMarkersHook = nullptr;
     }
+    // The edit mode ends with its layer; repeats may start again.
+    if (m_editModeOn)
+        SendRepeater::setEditMode(false);
     qApp->removeEventFilter(m_keyPreview);
     clearMarks();
     // The handles go while this object is whole: each takes itself out of the lists. Their
@@ -249,6 +253,8 @@ void EditLayer::setEditMode(bool on)
     if (m_editModeOn == on)
         return;
     m_editModeOn = on;
+    // No frame goes out again by itself while the dashboard is being edited.
+    SendRepeater::setEditMode(on);
     if (on) {
         show();
         raiseLayer();

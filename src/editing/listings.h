@@ -1,7 +1,7 @@
 #pragma once
 
-// The property listings of the nine instrument kinds, each built once at start-up (in this
-// order) and registered under its kind number.
+// The property listings of the instrument kinds, each built once at start-up (in this order)
+// and registered under its kind number.
 void buildAnalogGaugeListing();
 void buildNumericDisplayListing();
 void buildTimeChartListing();
@@ -11,3 +11,4 @@ void buildTextSenderListing();
 void buildButtonListing();
 void buildLedListing();
 void buildFileRecorderListing();
+void buildSetPointListing();

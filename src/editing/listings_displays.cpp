@@ -1,5 +1,6 @@
-// The property listings of the six display and sending kinds: gauge, numeric display, remote
-// label, text sender, push button and LED.
+// The property listings of the display and sending kinds: gauge, numeric display, remote label,
+// text sender, push button, LED and set-point.
+#include <QLineEdit>
 #include <QPalette>
 
 #include <array>
@@ -13,6 +14,7 @@
 #include "instruments/numeric_display.h"
 #include "instruments/push_button.h"
 #include "instruments/remote_label.h"
+#include "instruments/set_point.h"
 #include "instruments/text_sender.h"
 
 namespace {
@@ -54,6 +56,15 @@ void addHelp(PropertyListing &l, int height, const QString &text)
     SeparatorRow::addRow(l);
     HelpTextRow::addRow(l, height, text);
     SeparatorRow::addRow(l);
+}
+
+// The period at which a sending instrument repeats its frame; 0 switches it off.
+template <class T> void addRepeat(PropertyListing &l)
+{
+    IntegerRow &row = IntegerRow::addRow<T>(l, QStringLiteral("Wiederholen alle"),
+                                            &T::getRepeatPeriod, &T::setRepeatPeriod);
+    row.setUnit(QStringLiteral("ms"));
+    row.m_edit->setToolTip(QStringLiteral("0 = aus"));
 }
 
 void line(PropertyListing &l)
@@ -176,6 +187,8 @@ void buildTextSenderListing()
     line(l);
     addPositionAndSize<T>(l);
     line(l);
+    addRepeat<T>(l);
+    line(l);
     addFont<T>(l);
     addBackgroundColor<T>(l);
     ColorRow::addRow<T>(l, QStringLiteral("Farbe Schriftfeld"), &T::getEditColor, &T::setEditColor);
@@ -202,6 +215,7 @@ void buildButtonListing()
     line(l);
     CheckBoxRow::addRow<T>(l, QStringLiteral("Ein-Aus-Signal"), QStringLiteral("Aktiv"),
                            &T::getDoubleNotify, &T::setDoubleNotify);
+    addRepeat<T>(l);
     line(l);
     addFont<T>(l);
     addFrame<T>(l);
@@ -268,4 +282,57 @@ void buildLedListing()
                            "aktualisiert werden."));
     // The hidden colour rows take no room from the start.
     l.restackRows();
+}
+
+void buildSetPointListing()
+{
+    using T = SetPoint;
+    PropertyListing &l = PropertyEditor::createListing(KindSetPoint);
+    HeadingRow::addRow(l, QStringLiteral("Sollwert"));
+    line(l);
+    TextWithCheckRow::addRow<T>(l, QStringLiteral("Name"), QStringLiteral("Zeigen"), &T::getName,
+                                &T::setName, &T::getShowName, &T::setShowName);
+    OutputChannelRow::addRow<T>(l, &T::getSource, &T::setSource, &T::getShowSource,
+                                &T::setShowSource);
+    line(l);
+    addPositionAndSize<T>(l);
+    line(l);
+    ChoiceRow::addRow<T>(l, QStringLiteral("Darstellung"),
+                         {QStringLiteral("Zahlenfeld"), QStringLiteral("Schieberegler"),
+                          QStringLiteral("Drehknopf")},
+                         &T::getLook, &T::setLook);
+    RealRow::addRow<T>(l, QStringLiteral("Minimum"), &T::getMinimum, &T::setMinimum);
+    RealRow::addRow<T>(l, QStringLiteral("Maximum"), &T::getMaximum, &T::setMaximum);
+    RealRow::addRow<T>(l, QStringLiteral("Schrittweite"), &T::getStep, &T::setStep);
+    IntegerRow::addRow<T>(l, QStringLiteral("Nachkommastellen"), &T::getDecimals, &T::setDecimals);
+    TextRow::addRow<T>(l, QStringLiteral("Einheit"), &T::getUnit, &T::setUnit);
+    line(l);
+    TextRow &readBack = TextRow::addRow<T>(l, QStringLiteral("Rückmeldung"), &T::getReadBackSource,
+                                           &T::setReadBackSource);
+    // An input formula: the light blue of the other kinds' channel rows.
+    QPalette pal = readBack.palette();
+    pal.setColor(QPalette::Window, toQColor(ChannelRowColor));
+    readBack.setPalette(pal);
+    readBack.setAutoFillBackground(true);
+    RealRow::addRow<T>(l, QStringLiteral("Toleranz"), &T::getTolerance, &T::setTolerance);
+    IntegerRow::addRow<T>(l, QStringLiteral("Warnung nach ms"), &T::getWarnDelay, &T::setWarnDelay);
+    line(l);
+    addRepeat<T>(l);
+    line(l);
+    addFont<T>(l);
+    addBackgroundColor<T>(l);
+    ColorRow::addRow<T>(l, QStringLiteral("Farbe Rückmeldung"), &T::getReadBackColor,
+                        &T::setReadBackColor);
+    ColorRow::addRow<T>(l, QStringLiteral("Farbe Warnung"), &T::getWarnColor, &T::setWarnColor);
+    addFrame<T>(l);
+    addHelp(l, 200,
+            QStringLiteral("Sendet den eingestellten Wert als Zahlenwert (\"F\") an den in "
+                           "Signalausgang angegebenen Kanal: mit der Eingabetaste, beim "
+                           "Verlassen des Feldes, beim Loslassen von Schieberegler oder "
+                           "Drehknopf und bei jedem Schritt. Der Wert wird auf Minimum und "
+                           "Maximum begrenzt und auf die Schrittweite gerundet. Die Rückmeldung "
+                           "zeigt den Wert des Geräts; weicht sie länger als angegeben um mehr "
+                           "als die Toleranz ab, erscheint der Sollwert in der Warnfarbe.\r\n"
+                           "Bsp: Mit Ausgang \"#5\" und dem Wert 12,5 wird \"#5F12.5;\" "
+                           "gesendet."));
 }

@@ -1,6 +1,7 @@
 #include "editing/property_rows.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -326,6 +327,33 @@ void CheckBoxRow::apply(QObject *)
         m_flag.set(*instrument, m_checkBox->isChecked());
 }
 
+ChoiceRow::ChoiceRow(PropertyListing &listing, const QString &caption, const QStringList &choices,
+                     RowAccess<int32_t> choice)
+    : PropertyRow(listing, DefaultHeight), m_choice(std::move(choice))
+{
+    setObjectName(QStringLiteral("TEEEAuswahlListe"));
+    m_label = addLabel(caption, 10, 10, 130, 20);
+    m_comboBox = new QComboBox(this);
+    m_comboBox->setObjectName(QStringLiteral("Choice"));
+    m_comboBox->addItems(choices);
+    m_comboBox->setGeometry(140, 7, 160, 24);
+    connect(m_comboBox, &QComboBox::activated, this, [this] { apply(m_comboBox); });
+}
+
+void ChoiceRow::loadFrom(Instrument &instrument)
+{
+    if (const auto choice = m_choice.get(instrument)) {
+        const QSignalBlocker quiet(m_comboBox);
+        m_comboBox->setCurrentIndex(*choice);
+    }
+}
+
+void ChoiceRow::apply(QObject *)
+{
+    if (Instrument *instrument = current(); instrument && m_comboBox->currentIndex() >= 0)
+        m_choice.set(*instrument, m_comboBox->currentIndex());
+}
+
 // ---- number pairs ----
 
 RangeRow::RangeRow(PropertyListing &listing, const QString &caption, const QString &firstLabel,
@@ -403,6 +431,14 @@ NumberRow::NumberRow(PropertyListing &listing, const QString &caption)
     m_label = addLabel(caption, 10, 10, 130, 20);
     m_edit = addEdit(QStringLiteral("Input"), 140, 7, 90, 20);
     applyOnEditingDone(m_edit);
+}
+
+void NumberRow::setUnit(const QString &unit)
+{
+    if (!m_unitLabel)
+        m_unitLabel = addLabel(unit, 236, 10, 60, 20);
+    else
+        m_unitLabel->setText(unit);
 }
 
 IntegerRow::IntegerRow(PropertyListing &listing, const QString &caption, RowAccess<int32_t> value)

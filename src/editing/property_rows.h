@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "instruments/rectangle_shape.h"
 #include "project/section_entries.h"
 
+class QComboBox;
 class QPlainTextEdit;
 
 // The row kinds of a property listing. Each has a class operation addRow that creates a row at
@@ -256,6 +258,9 @@ public:
     NumberRow(PropertyListing &listing, const QString &caption);
     QLabel *m_label;
     QLineEdit *m_edit;
+    // A unit after the field, such as "ms"; none by default.
+    QLabel *m_unitLabel = nullptr;
+    void setUnit(const QString &unit);
 };
 
 // Integer field: an accepted number is written and shown back; a rejected text stays.
@@ -379,6 +384,31 @@ public:
 
 private:
     RowAccess<bool> m_flag;
+};
+
+// A choice from a fixed list of texts; the setting is the index of the chosen text, applied
+// as soon as one is chosen.
+class ChoiceRow : public PropertyRow
+{
+public:
+    template <class T, class Get, class Set>
+    static ChoiceRow &addRow(PropertyListing &listing, const QString &caption,
+                             const QStringList &choices, Get get, Set set)
+    {
+        return *new ChoiceRow(listing, caption, choices,
+                              {ee_detail::makeGetter<int32_t, T>(std::move(get)),
+                               ee_detail::makeSetter<int32_t, T>(std::move(set))});
+    }
+    ChoiceRow(PropertyListing &listing, const QString &caption, const QStringList &choices,
+              RowAccess<int32_t> choice);
+    void loadFrom(Instrument &instrument) override;
+    void apply(QObject *sender) override;
+
+    QLabel *m_label;
+    QComboBox *m_comboBox;
+
+private:
+    RowAccess<int32_t> m_choice;
 };
 
 // A colour as "$BBGGRR" text with a swatch and a colour dialog. The shared colour index is set

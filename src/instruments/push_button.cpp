@@ -1,7 +1,9 @@
 #include "instruments/push_button.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <string>
@@ -12,6 +14,7 @@
 #include "instruments/kind_support.h"
 #include "instruments/rectangle_shape.h"
 #include "instruments/send_blink.h"
+#include "instruments/send_repeater.h"
 #include "project/project_file.h"
 
 namespace {
@@ -42,6 +45,7 @@ PushButton::PushButton(QWidget *canvas) : Instrument(canvas)
     // reacts to.
     m_button->installEventFilter(this);
     m_frame->setBrushColor(ButtonBackground);
+    m_repeater = new SendRepeater(this);
 
     arrangeControls();
     attachEditHandle(*this);
@@ -56,6 +60,7 @@ bool PushButton::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: // the second press of a double click
+            m_leftPress = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
             onButtonPressed();
             break;
         case QEvent::MouseButtonRelease:
@@ -71,37 +76,58 @@ bool PushButton::eventFilter(QObject *watched, QEvent *event)
 void PushButton::onButtonClicked()
 {
     PTRACE << "B1MouseClick";
-    if (!m_doubleNotify)
-        sendValue("F1;");
+    if (m_doubleNotify)
+        return;
+    if (m_pressSent) {
+        m_pressSent = false;
+        return;
+    }
+    sendValue("F1;");
 }
 
 void PushButton::onButtonPressed()
 {
     PTRACE << "B1MouseDown";
     if (m_doubleNotify)
-        sendValue("F1;");
+        sendAndHold();
+    else if (m_leftPress && m_repeater->getPeriodMs() > 0)
+        sendAndHold();
 }
 
 void PushButton::onButtonReleased()
 {
     PTRACE << "B1MouseUp";
+    m_repeater->release();
     if (m_doubleNotify)
         sendValue("F0;");
+    // The click of this release, if the mouse is still over the button, comes at once; a
+    // release outside makes none, and the mark must not swallow a later keyboard click.
+    if (m_pressSent)
+        QTimer::singleShot(0, this, [this] { m_pressSent = false; });
 }
 
-void PushButton::sendValue(const char *valuePart)
+void PushButton::sendAndHold()
+{
+    const bool sent = sendValue("F1;");
+    m_pressSent = !m_doubleNotify;
+    if (sent)
+        m_repeater->hold("#" + std::to_string(m_targetChannel) + "F1;");
+}
+
+bool PushButton::sendValue(const char *valuePart)
 {
     ProtocolCore *core = appProtocolCore();
     if (!core || !core->m_connected) {
         SendBlink::create(this, width(), BlinkHeight, SendBlink::NotConnected);
-        return;
+        return false;
     }
     if (!m_compiled) {
         SendBlink::create(this, width(), BlinkHeight, SendBlink::Invalid);
-        return;
+        return false;
     }
     SendBlink::create(this, width(), BlinkHeight, SendBlink::Sent);
     core->send("#" + std::to_string(m_targetChannel) + valuePart);
+    return true;
 }
 
 void PushButton::updateTitle()
@@ -165,6 +191,17 @@ void PushButton::setDoubleNotify(bool b)
     changed();
 }
 
+int32_t PushButton::getRepeatPeriod() const
+{
+    return m_repeater->getPeriodMs();
+}
+
+void PushButton::setRepeatPeriod(int32_t ms)
+{
+    m_repeater->setPeriodMs(ms);
+    changed();
+}
+
 FontDescription PushButton::fontDescription() const
 {
     return fontDescriptionOf(*m_button, QPalette::ButtonText);
@@ -204,6 +241,7 @@ SectionDefinition &registerButtonSection(SectionRegistry &sets)
     set.addFont<T>("font", &T::fontDescription, &T::setFontDescription);
     set.addColor<T>("frameColor", &T::getFrameColor, &T::setFrameColor);
     set.addInteger<T>("framewidth", &T::getFrameWidth, &T::setFrameWidth);
+    set.addInteger<T>("repeatMs", &T::getRepeatPeriod, &T::setRepeatPeriod);
     g_section = &set;
     return set;
 }

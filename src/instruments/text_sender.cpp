@@ -16,6 +16,7 @@
 #include "instruments/pictures.h"
 #include "instruments/rectangle_shape.h"
 #include "instruments/send_blink.h"
+#include "instruments/send_repeater.h"
 #include "project/project_file.h"
 
 namespace {
@@ -92,6 +93,7 @@ TextSender::TextSender(QWidget *canvas) : Instrument(canvas)
     m_titleLabel->hide();
 
     arrangeControls();
+    m_repeater = new SendRepeater(this);
     attachEditHandle(*this);
     m_refreshed = false;
 }
@@ -123,7 +125,10 @@ void TextSender::sendText()
     }
     SendBlink::create(this, width(), BlinkHeight, SendBlink::Sent);
     // As typed: neither escaped nor checked.
-    core->send("#" + std::to_string(m_targetChannel) + "S" + getEditText() + ";");
+    std::string frame = "#" + std::to_string(m_targetChannel) + "S" + getEditText() + ";";
+    core->send(frame);
+    // The text sent stays the one repeated, whatever is typed afterwards, until the next send.
+    m_repeater->hold(std::move(frame));
 }
 
 void TextSender::updateTitle()
@@ -236,6 +241,17 @@ std::string TextSender::getEditText() const
     return m_edit->text().toStdString();
 }
 
+int32_t TextSender::getRepeatPeriod() const
+{
+    return m_repeater->getPeriodMs();
+}
+
+void TextSender::setRepeatPeriod(int32_t ms)
+{
+    m_repeater->setPeriodMs(ms);
+    changed();
+}
+
 void TextSender::setEditText(std::string_view text)
 {
     m_edit->setText(toQString(text));
@@ -272,6 +288,7 @@ SectionDefinition &registerTextSenderSection(SectionRegistry &sets)
     set.addColor<T>("frameColor", &T::getFrameColor, &T::setFrameColor);
     set.addInteger<T>("framewidth", &T::getFrameWidth, &T::setFrameWidth);
     set.addString<T>("edittext", &T::getEditText, &T::setEditText);
+    set.addInteger<T>("repeatMs", &T::getRepeatPeriod, &T::setRepeatPeriod);
     g_section = &set;
     return set;
 }

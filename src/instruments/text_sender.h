@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class SectionDefinition;
 class SectionRegistry;
+class SendRepeater;
 class RectangleShape;
 struct FontDescription;
 
@@ -19,6 +20,8 @@ struct FontDescription;
 // above them. The send button and Enter in the box send "#n" "S" text ";" to the output channel
 // n of its formula, the text exactly as typed. Each send blinks along the top edge like the push
 // button. GUI thread only; it receives no values. The typed text is saved with the project.
+// With a repeat period the last frame sent goes out again at that period until the connection
+// ends or the edit mode starts.
 class TextSender : public Instrument
 {
     Q_OBJECT
@@ -39,6 +42,7 @@ public:
     QImage m_glyphSource;
     QImage m_glyph;
     int32_t m_titleHeight = 0;
+    SendRepeater *m_repeater = nullptr;
 
     void updateTitle() override;
     void sourceChanged() override;
@@ -59,6 +63,8 @@ public:
     void setEditColor(BgrColor c);
     std::string getEditText() const;
     void setEditText(std::string_view text);
+    int32_t getRepeatPeriod() const;
+    void setRepeatPeriod(int32_t ms);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

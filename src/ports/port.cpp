@@ -62,6 +62,7 @@ Port::Port()
 
 Port::~Port()
 {
+    stopPolling();
     // The kinds have stopped their thread and dropped their tile already; this is the fallback
     // for a tile that only knows the base.
     m_box.reset();
@@ -116,6 +117,51 @@ QString Port::waitingText() const
     return waitingForDevice() ? QStringLiteral("Warte auf Gerät …") : QString();
 }
 
+void Port::settingChanged()
+{
+    if (!m_connected)
+        m_failure.clear();
+    updateBoxText();
+}
+
+void Port::setPollRequests(const std::vector<PollRequest> &requests)
+{
+    m_pollRequests.clear();
+    for (const PollRequest &r : requests) {
+        if (int(m_pollRequests.size()) >= PollRequest::MaxCount)
+            break;
+        m_pollRequests.push_back(PollRequest::normalized(r.periodMs, r.frame));
+    }
+    if (polling())
+        startPolling();
+}
+
+void Port::setPollRequest(int index, const PollRequest &request)
+{
+    if (index < 0 || index >= PollRequest::MaxCount)
+        return;
+    const PollRequest r = PollRequest::normalized(request.periodMs, request.frame);
+    if (index < int(m_pollRequests.size()))
+        m_pollRequests[std::size_t(index)] = r;
+    else
+        m_pollRequests.push_back(r);
+    if (polling())
+        startPolling();
+}
+
+void Port::startPolling()
+{
+    if (!m_poller)
+        m_poller = std::make_unique<PortPoller>(*this);
+    m_poller->start(m_pollRequests);
+}
+
+void Port::stopPolling()
+{
+    if (m_poller)
+        m_poller->stop();
+}
+
 void Port::checkSilence(std::chrono::steady_clock::time_point now)
 {
     const uint64_t frames = PortCounters::get(m_counters.framesDecoded);
@@ -145,25 +191,59 @@ QStringList Port::takeAllLinkNews()
     return news;
 }
 
-QString Port::refreshHealth()
+namespace {
+// A device path can be long; the status shows its end, which tells the devices apart.
+QString shortPortName(const QString &name)
 {
-    const auto now = std::chrono::steady_clock::now();
+    constexpr qsizetype MaxChars = 24;
+    return name.size() <= MaxChars ? name : QChar(0x2026) + name.right(MaxChars - 1);
+}
+
+// The text alone while one port is connected; else with the name of the one port it is about,
+// or the number of ports.
+QString aboutPorts(const QString &text, const Port *first, int affected, int connected)
+{
+    if (connected <= 1)
+        return text;
+    if (affected == 1)
+        return shortPortName(first->displayName()) + QStringLiteral(": ") + text;
+    return QStringLiteral("%1 von %2 Schnittstellen: ").arg(affected).arg(connected) + text;
+}
+} // namespace
+
+QString Port::refreshHealth(std::chrono::steady_clock::time_point now)
+{
+    int connected = 0;
     int longest = 0;
-    QString waiting;
+    int silent = 0;
+    const Port *firstSilent = nullptr;
+    int waiting = 0;
+    const Port *firstWaiting = nullptr;
+    QString waitingText;
     for (Port *p : allPorts()) {
         if (!p->m_connected)
             continue;
+        ++connected;
         p->checkSilence(now);
-        longest = std::max(longest, p->silentFor());
-        if (waiting.isEmpty())
-            waiting = p->waitingText();
+        if (const QString text = p->waitingText(); !text.isEmpty()) {
+            if (!firstWaiting) {
+                firstWaiting = p;
+                waitingText = text;
+            }
+            ++waiting;
+        } else if (p->silentFor() > 0) {
+            firstSilent = firstSilent ? firstSilent : p;
+            ++silent;
+            longest = std::max(longest, p->silentFor());
+        }
     }
     // A missing device says more than the silence it causes.
-    if (!waiting.isEmpty())
-        return waiting;
-    if (longest == 0)
+    if (waiting > 0)
+        return aboutPorts(waitingText, firstWaiting, waiting, connected);
+    if (silent == 0)
         return {};
-    return QStringLiteral("Keine Daten seit %1 s").arg(longest);
+    return aboutPorts(QStringLiteral("Keine Daten seit %1 s").arg(longest), firstSilent, silent,
+                      connected);
 }
 
 bool Port::connectAll()
@@ -194,14 +274,20 @@ void Port::disconnectAll()
 {
     PTRACE << "TQXPort.DisconnectAll";
     const std::vector<Port *> ports = allPorts();
-    for (Port *p : ports)
+    for (Port *p : ports) {
+        p->stopPolling();
         p->disconnect();
+    }
 }
 
 void Port::startAll()
 {
     for (Port *p : allPorts())
         p->startReceiving();
+    // Requests go out once every port receives, so that no answer finds a port not listening.
+    for (Port *p : allPorts())
+        if (p->m_connected)
+            p->startPolling();
 }
 
 bool Port::anyConnectionLost()

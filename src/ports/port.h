@@ -19,6 +19,7 @@
 #include "core/section_object.h"
 #include "core/terminal_echo.h"
 #include "ports/framing.h"
+#include "ports/poll_requests.h"
 
 class SectionDefinition;
 
@@ -116,9 +117,17 @@ public:
     static constexpr int32_t DefaultSilenceSeconds = 3;
     int32_t getSilenceSeconds() const { return m_silenceSeconds; }
     void setSilenceSeconds(int32_t v) { m_silenceSeconds = v < 0 ? 0 : v; }
+    // The requests the port sends by itself while connected, each at its own period. A change
+    // while connected takes effect at once.
+    const std::vector<PollRequest> &pollRequests() const { return m_pollRequests; }
+    void setPollRequests(const std::vector<PollRequest> &requests);
+    // Replaces the request at index, or appends it when index is at or past the end.
+    void setPollRequest(int index, const PollRequest &request);
+    bool polling() const { return m_poller && m_poller->running(); }
+    const PortPoller *poller() const { return m_poller.get(); }
     // Whole seconds since the last decoded frame (or since connecting) while that exceeds the
-    // threshold; 0 otherwise. Updated by checkSilence.
-    int silentFor() const { return m_silentFor; }
+    // threshold and the port is connected; 0 otherwise. Updated by checkSilence.
+    int silentFor() const { return m_connected ? m_silentFor : 0; }
     // The refresh pass: notes whether frames came since the last pass and updates the tile.
     void checkSilence(std::chrono::steady_clock::time_point now);
 
@@ -148,8 +157,11 @@ public:
     static QStringList takeAllLinkNews();
     // Every refresh pass while connected: silence and tiles of all ports. Returns the German
     // status text while a port waits (its waitingText, such as "Warte auf Gerät …") or is silent
-    // ("Keine Daten seit 12 s"), else an empty text.
-    static QString refreshHealth();
+    // ("Keine Daten seit 12 s"), else an empty text. With several ports connected the text
+    // names the port it is about ("COM3: Keine Daten seit 12 s"), or says how many they are
+    // ("2 von 3 Schnittstellen: Keine Daten seit 12 s", the longest silence).
+    static QString
+    refreshHealth(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
     // n = 1 makes the first port feed the terminal view, n = 0 none.
     static void setTerminalPort(int n);
     static void removeAll();
@@ -162,6 +174,9 @@ protected:
     void beginConnect();
     // Records a failed open or a lost line with the thread's reason.
     void noteFailure(const QString &reason);
+    // A setter changed a setting: the reason of the last failure was about the old settings and
+    // goes, unless a connection still runs with them.
+    void settingChanged();
     void updateBoxText()
     {
         if (m_box)
@@ -169,6 +184,11 @@ protected:
     }
 
 private:
+    void startPolling();
+    void stopPolling();
+
+    std::vector<PollRequest> m_pollRequests;
+    std::unique_ptr<PortPoller> m_poller;
     std::chrono::steady_clock::time_point m_lastFrameTime{};
     uint64_t m_lastFrameCount = 0;
     int m_silentFor = 0;

@@ -1,6 +1,7 @@
 #include "ports/port_sections.h"
 
 #include "ports/mqtt_port.h"
+#include "ports/poll_requests.h"
 #include "ports/serial_port.h"
 #include "ports/udp_port.h"
 #include "project/project_file.h"
@@ -15,6 +16,7 @@ void registerPortSections(SectionRegistry &sets)
     com.addInteger<SerialPort>("stopbit", &SerialPort::getStopBits, &SerialPort::setStopBits);
     com.addInteger<SerialPort>("silenceSeconds", &Port::getSilenceSeconds,
                                &Port::setSilenceSeconds);
+    addPollEntries(com);
     SerialPort::fileSection = &com;
 
     SectionDefinition &udp = sets.createSet("QXUDPPORT", [] { return UdpPort::factory(); });
@@ -23,6 +25,7 @@ void registerPortSections(SectionRegistry &sets)
     udp.addString<UdpPort>("clientIp", &UdpPort::getClientIp, &UdpPort::setClientIp);
     udp.addString<UdpPort>("clientPort", &UdpPort::getClientPort, &UdpPort::setClientPort);
     udp.addInteger<UdpPort>("silenceSeconds", &Port::getSilenceSeconds, &Port::setSilenceSeconds);
+    addPollEntries(udp);
     UdpPort::fileSection = &udp;
 
     // The password is no entry: a project file never holds a secret.
@@ -41,6 +44,7 @@ void registerPortSections(SectionRegistry &sets)
     mqtt.addString<MqttPort>("caFile", &MqttPort::getCaFile, &MqttPort::setCaFile);
     mqtt.addBool<MqttPort>("forward", &MqttPort::getForwarding, &MqttPort::setForwarding);
     mqtt.addInteger<MqttPort>("silenceSeconds", &Port::getSilenceSeconds, &Port::setSilenceSeconds);
+    addPollEntries(mqtt);
     MqttPort::fileSection = &mqtt;
 }
 

@@ -57,7 +57,12 @@ QString serialErrorText(QSerialPort::SerialPortError error)
     case QSerialPort::DeviceNotFoundError:
         return QStringLiteral("Gerät nicht gefunden");
     case QSerialPort::PermissionError:
+#ifdef Q_OS_LINUX
+        // The usual cause on Linux, and its usual cure.
+        return QStringLiteral("Zugriff verweigert – ist der Benutzer in der Gruppe dialout?");
+#else
         return QStringLiteral("Zugriff verweigert");
+#endif
     case QSerialPort::OpenError:
         return QStringLiteral("Gerät ist bereits geöffnet");
     case QSerialPort::WriteError:
@@ -91,6 +96,23 @@ bool sameDevice(const SerialDeviceIdentity &a, const SerialDeviceIdentity &b)
 }
 
 } // namespace
+
+QString serialErrorReason(QSerialPort::SerialPortError error)
+{
+    return serialErrorText(error);
+}
+
+std::string newSerialPortName(const std::vector<SerialDeviceEntry> &present)
+{
+#ifndef Q_OS_WIN
+    // Where no COM names exist, a name that works is better than one that cannot.
+    if (!present.empty())
+        return present.front().systemLocation.toStdString();
+#else
+    (void)present;
+#endif
+    return "COM5";
+}
 
 SerialDeviceIdentity identifySerialDevice(const QString &name,
                                           const std::vector<SerialDeviceEntry> &present)
@@ -345,6 +367,13 @@ SerialPort *SerialPort::factory()
     return new SerialPort();
 }
 
+SerialPort *SerialPort::createNew(const std::vector<SerialDeviceEntry> &present)
+{
+    SerialPort *port = factory();
+    port->setPortName(newSerialPortName(present));
+    return port;
+}
+
 SerialSettings SerialPort::settings() const
 {
     return SerialSettings{m_portName, m_parity, m_baudrate, m_dataBits, m_stopBits};
@@ -421,34 +450,43 @@ void SerialPort::send(std::string_view text)
         m_thread->post(OutgoingText{std::string(text), {}, {}});
 }
 
+namespace {
+// Stores a setting; true if it changed.
+template <typename T, typename V> bool assign(T &field, const V &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+} // namespace
+
 void SerialPort::setPortName(std::string_view s)
 {
-    m_portName.assign(s);
-    updateBoxText();
+    if (assign(m_portName, s))
+        settingChanged();
 }
 
 void SerialPort::setParity(std::string_view s)
 {
-    if (s.empty())
-        return;
-    m_parity = s.front();
-    updateBoxText();
+    if (!s.empty() && assign(m_parity, s.front()))
+        settingChanged();
 }
 
 void SerialPort::setBaudrate(int32_t v)
 {
-    m_baudrate = v;
-    updateBoxText();
+    if (assign(m_baudrate, v))
+        settingChanged();
 }
 
 void SerialPort::setDataBits(int32_t v)
 {
-    m_dataBits = v;
-    updateBoxText();
+    if (assign(m_dataBits, v))
+        settingChanged();
 }
 
 void SerialPort::setStopBits(int32_t v)
 {
-    m_stopBits = v;
-    updateBoxText();
+    if (assign(m_stopBits, v))
+        settingChanged();
 }

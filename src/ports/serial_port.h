@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include <QSerialPort>
+
 #include "ports/port.h"
 
-class QSerialPort;
 class SerialPort;
 
 // The settings a serial line is opened with; copied when connecting, so that a change on the
@@ -48,6 +49,14 @@ SerialDeviceIdentity identifySerialDevice(const QString &name,
                                           const std::vector<SerialDeviceEntry> &present);
 // The serial devices the system lists now.
 std::vector<SerialDeviceEntry> listSerialDevices();
+
+// The name a port added by the user starts with: the first device present where the system has
+// no COM names; else, or when none is present, "COM5" (also what a project file without the
+// key gives).
+std::string newSerialPortName(const std::vector<SerialDeviceEntry> &present);
+
+// The reason of a line error in German, as the tile and the status show it.
+QString serialErrorReason(QSerialPort::SerialPortError error);
 
 // Where a lost device may be opened again: a USB adapter with a serial number under whatever name
 // carries that number now; one with vendor and product id alone under its old name, or under the
@@ -126,6 +135,8 @@ public:
 
     // The serial factory: one port with default settings, entered into the port list.
     static SerialPort *factory();
+    // A port the user adds: the factory's, named after newSerialPortName.
+    static SerialPort *createNew(const std::vector<SerialDeviceEntry> &present);
     // The project-file section of the kind, if registered.
     static SectionDefinition *fileSection;
 

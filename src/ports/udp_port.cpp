@@ -310,24 +310,32 @@ void UdpPort::send(std::string_view text)
 
 void UdpPort::setLocalIp(std::string_view s)
 {
+    if (m_localIp == s)
+        return;
     m_localIp.assign(s);
-    updateBoxText();
+    settingChanged();
 }
 
 void UdpPort::setLocalPort(std::string_view s)
 {
+    if (m_localPort == s)
+        return;
     m_localPort.assign(s);
-    updateBoxText();
+    settingChanged();
 }
 
 void UdpPort::setClientIp(std::string_view s)
 {
+    if (m_clientIp == s)
+        return;
     m_clientIp.assign(s);
-    updateBoxText();
+    settingChanged();
 }
 
 void UdpPort::setClientPort(std::string_view s)
 {
+    if (m_clientPort == s)
+        return;
     m_clientPort.assign(s);
-    updateBoxText();
+    settingChanged();
 }

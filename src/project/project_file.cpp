@@ -218,6 +218,8 @@ void ProjectFile::loadSections()
             continue;
         if (SectionDefinition *set = m_sets.findForLine(line))
             loadSet(*set);
+        if (m_loadProgress)
+            m_loadProgress(m_device->pos(), m_device->size());
     }
 }
 

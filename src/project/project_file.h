@@ -187,6 +187,9 @@ public:
     std::function<std::vector<ObjectSection>()> m_portSections;
     std::function<void()> m_hidePropertyPanel;
     std::function<void(const std::string &)> m_showMessage;
+    // Called during a load after each section read, with the bytes read so far and the file's
+    // size; set by whoever shows the progress of a long load.
+    std::function<void(qint64 position, qint64 size)> m_loadProgress;
 
     // Whole project. False when the file cannot be opened, or for saving also when it could
     // not be written completely; the file on disk is then the one from before. lastFailure

@@ -161,8 +161,9 @@ TEST_F(ConsoleViewTest, AFloodReplacesShownTextOnlyWhenMoreLinesCameThanTheBoxHo
     } cases[] = {
         // 201 new lines fill the box exactly: nothing is skipped.
         {ConsoleSheet::MaxLines, QStringLiteral("Zeile 1"), QStringLiteral("Zeile 2")},
-        // One more, and the note takes the place of the oldest two.
-        {ConsoleSheet::MaxLines + 1, QStringLiteral("… 2 Zeilen übersprungen"),
+        // One more, and the note takes the place of the oldest two; it also counts the two
+        // lines that were in the box before.
+        {ConsoleSheet::MaxLines + 1, QStringLiteral("… 4 Zeilen übersprungen"),
          QStringLiteral("Zeile 3")},
     };
     for (const auto &c : cases) {
@@ -180,6 +181,51 @@ TEST_F(ConsoleViewTest, AFloodReplacesShownTextOnlyWhenMoreLinesCameThanTheBoxHo
         EXPECT_EQ(lines[0], c.first) << c.lines;
         EXPECT_EQ(lines[1], c.second) << c.lines;
         EXPECT_EQ(lines[200], QStringLiteral("Zeile %1").arg(c.lines)) << c.lines;
+    }
+}
+
+// What the note counts: every line since the last clear that is not in the box, whether it was
+// dropped from the queue, pushed out of the box by the flood, or scrolled out at the top before.
+TEST_F(ConsoleViewTest, TheNoteCountsEveryLineThatIsNotInTheBox)
+{
+    const struct
+    {
+        const char *name;
+        int shownFirst;          // lines shown one by one on the GUI thread before the flood
+        std::vector<int> floods; // lines of each flood from a receive thread, in turn
+        QString note;
+    } cases[] = {
+        {"a flood after lines that scrolled out", 350, {650}, "… 801 Zeilen übersprungen"},
+        {"a flood into an empty box", 0, {1000}, "… 801 Zeilen übersprungen"},
+        {"a second flood counts the first", 0, {1000, 1000}, "… 1.801 Zeilen übersprungen"},
+        {"lines between two floods", 0, {1000, 150, 1000}, "… 1.951 Zeilen übersprungen"},
+    };
+    for (const auto &c : cases) {
+        m_console.clear();
+        int next = 1;
+        for (; next <= c.shownFirst; ++next)
+            m_console.add("SZeile " + std::to_string(next) + "\\n");
+        for (const int count : c.floods) {
+            const int first = next;
+            next += count;
+            std::thread receiver([this, first, count] {
+                for (int i = first; i < first + count; ++i)
+                    m_console.consoleAdd("SZeile " + std::to_string(i) + "\\n");
+            });
+            receiver.join();
+            const QString last = QStringLiteral("Zeile %1").arg(next - 1);
+            QElapsedTimer t;
+            t.start();
+            while (!shownLines().contains(last) && t.elapsed() < 10'000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        const QStringList lines = shownLines();
+        ASSERT_EQ(lines.size(), ConsoleSheet::MaxLines) << c.name;
+        EXPECT_EQ(lines[0], c.note) << c.name;
+        // The note counts exactly the lines above the first one shown.
+        const long long missing = lines[1].mid(6).toLongLong() - 1;
+        EXPECT_EQ(lines[0], ConsoleView::skippedNote(missing)) << c.name;
+        EXPECT_EQ(lines[199], QStringLiteral("Zeile %1").arg(next - 1)) << c.name;
     }
 }
 

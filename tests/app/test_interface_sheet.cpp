@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -464,9 +466,9 @@ TEST_F(InterfaceSheetTest, UpdatePortsListsTheSystemsNames)
 }
 
 // The two small lines on a tile start at the same left edge and are never cut: the state line
-// is coloured, the counters keep the normal text colour; a long reason while not connected
-// takes both lines; large counts are shortened (beyond ten million the UDP line may end in an
-// ellipsis), the tooltip keeps them exact.
+// is coloured, the counters keep the normal text colour; a long reason stays on its line,
+// shortened, and leaves the counters in place; large counts are shortened (beyond ten million
+// the UDP line may end in an ellipsis), the tooltip keeps them and the reason exact.
 TEST_F(InterfaceSheetTest, TileHealthLinesAreReadable)
 {
     struct Case
@@ -476,17 +478,18 @@ TEST_F(InterfaceSheetTest, TileHealthLinesAreReadable)
         bool connected;
         const char *failure;
         uint64_t count;
-        const char *state;
-        bool wraps;
+        const char *state; // nullptr: the reason, shortened with an ellipsis
         bool mayElide = false;
     };
     const Case cases[] = {
-        {"counting", false, true, "", 779, "Empf. 779 B · Ges. 779", false},
-        {"an hour at 20 Hz", true, true, "", 72000, "Empf. 72 kB · Ges. 72k", false},
-        {"large counts", true, true, "", 123456789, "Empf. 123 MB · Ges. 123M", false, true},
-        {"short reason", false, false, "Gerät nicht gefunden", 0, "Gerät nicht gefunden", false},
-        {"long reason", false, false, "Verbindung verloren: Gerät nicht mehr verfügbar", 5,
-         "Verbindung verloren: Gerät nicht mehr verfügbar", true},
+        {"counting", false, true, "", 779, "Empf. 779 B · Ges. 779"},
+        {"an hour at 20 Hz", true, true, "", 72000, "Empf. 72 kB · Ges. 72k"},
+        {"large counts", true, true, "", 123456789, "Empf. 123 MB · Ges. 123M", true},
+        {"short reason", false, false, "Gerät nicht gefunden", 0, "Gerät nicht gefunden"},
+        {"long reason", false, false,
+         "Zugriff verweigert – ist der Benutzer in der Gruppe dialout?", 5, nullptr},
+        {"long reason on UDP", true, false,
+         "Verbindung verloren: Die angeforderte Adresse ist nicht verfügbar", 5, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -505,33 +508,64 @@ TEST_F(InterfaceSheetTest, TileHealthLinesAreReadable)
 
         QLabel *state = t->m_stateLabel;
         QLabel *counts = t->m_healthLabel;
-        EXPECT_EQ(state->text(), QString::fromUtf8(c.state));
+        if (c.state) {
+            EXPECT_EQ(state->text(), QString::fromUtf8(c.state));
+        } else {
+            EXPECT_TRUE(state->text().endsWith(QChar(0x2026))) << string(state->text());
+            EXPECT_TRUE(failure.startsWith(state->text().chopped(1))) << string(state->text());
+        }
         EXPECT_EQ(state->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
         EXPECT_EQ(counts->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
         EXPECT_EQ(state->x(), counts->x());
         EXPECT_LE(state->geometry().right(), t->width() - 1);
+        EXPECT_LE(state->geometry().bottom(), counts->y());
         EXPECT_EQ(state->styleSheet().contains(QStringLiteral("color")), !failure.isEmpty());
         EXPECT_EQ(counts->styleSheet(), QString());
-        EXPECT_EQ(state->wordWrap(), c.wraps);
-        EXPECT_EQ(counts->isHidden(), c.wraps);
+        EXPECT_FALSE(state->wordWrap());
+        EXPECT_FALSE(counts->isHidden());
         const QFontMetrics metrics(state->font());
-        if (c.wraps) {
-            EXPECT_LE(metrics
-                          .boundingRect(QRect(0, 0, state->width(), 1000), Qt::TextWordWrap,
-                                        state->text())
-                          .height(),
-                      state->height());
-        } else {
-            EXPECT_LE(metrics.horizontalAdvance(state->text()), state->width());
-            EXPECT_LE(metrics.horizontalAdvance(counts->text()), counts->width());
-            if (!c.mayElide) {
-                EXPECT_FALSE(counts->text().contains(QChar(0x2026))) << string(counts->text());
-            }
+        EXPECT_LE(metrics.horizontalAdvance(state->text()), state->width());
+        EXPECT_LE(metrics.horizontalAdvance(counts->text()), counts->width());
+        if (!c.mayElide) {
+            EXPECT_FALSE(counts->text().contains(QChar(0x2026))) << string(counts->text());
         }
         EXPECT_TRUE(
             t->toolTip().contains(QStringLiteral("Rahmen erkannt: ") + QString::number(c.count)));
+        EXPECT_TRUE(t->toolTip().startsWith(port->m_failure));
         port->m_connected = false;
     }
+}
+
+// A tile shows only what is true now: the reason of a failed connect goes when the port is
+// changed, silence goes with the connection.
+TEST_F(InterfaceSheetTest, TileForgetsWhatIsNoLongerTrue)
+{
+    SerialPort &com = selectedSerialPort();
+    PortTile *comTile = tile(0);
+    m_sheet->m_portBox->setCurrentText(QStringLiteral("/dev/pultaro-does-not-exist"));
+    emit m_sheet->m_portBox->lineEdit()->editingFinished();
+    com.connect();
+    ASSERT_FALSE(com.m_connected);
+    EXPECT_EQ(comTile->m_stateLabel->text(), QStringLiteral("Gerät nicht gefunden"));
+    // Leaving the field unchanged keeps the reason; another name ends it.
+    emit m_sheet->m_portBox->lineEdit()->editingFinished();
+    EXPECT_EQ(comTile->m_stateLabel->text(), QStringLiteral("Gerät nicht gefunden"));
+    m_sheet->m_portBox->setCurrentText(QStringLiteral("/dev/ttyUSB1"));
+    emit m_sheet->m_portBox->lineEdit()->editingFinished();
+    EXPECT_EQ(comTile->m_stateLabel->text(), QStringLiteral("Empf. 0 B · Ges. 0"));
+    EXPECT_FALSE(comTile->toolTip().contains(QStringLiteral("nicht gefunden")));
+
+    UdpPort *udp = UdpPort::factory();
+    PortTile *udpTile = tile(1);
+    udp->setLocalIp("127.0.0.1");
+    udp->setLocalPort("0");
+    udp->setClientIp("127.0.0.1");
+    udp->connect();
+    ASSERT_TRUE(udp->m_connected);
+    udp->checkSilence(std::chrono::steady_clock::now() + std::chrono::seconds(14));
+    EXPECT_EQ(udpTile->m_stateLabel->text(), QStringLiteral("Keine Daten seit 14 s"));
+    udp->disconnect();
+    EXPECT_EQ(udpTile->m_stateLabel->text(), QStringLiteral("Empf. 0 B · Ges. 0"));
 }
 
 #ifndef Q_OS_WIN
@@ -569,6 +603,64 @@ TEST_F(InterfaceSheetTest, PortListOffersTheDevicesFound)
     EXPECT_EQ(port.m_portName, "/dev/ttyACM0");
 }
 #endif
+
+#ifndef Q_OS_WIN
+// The list of available ports names the devices as the "Port" list offers them; a port added on
+// the sheet takes the first of them.
+TEST_F(InterfaceSheetTest, AvailablePortsMatchThePortList)
+{
+    m_sheet->updatePorts();
+    QStringList offered;
+    for (int i = 0; i < m_sheet->m_portBox->count(); ++i)
+        offered << m_sheet->m_portBox->itemText(i);
+    if (offered.isEmpty())
+        offered << QStringLiteral("Keine Schnittstellen verfügbar");
+    EXPECT_EQ(lines(m_sheet->m_helpText), offered);
+
+    const std::vector<SerialDeviceEntry> devices = {
+        {"ttyACM0", "/dev/ttyACM0", {}, "Arduino Uno", "Arduino"}};
+    m_sheet->m_serialDevices = [&] { return devices; };
+    m_sheet->addSerialPort();
+    EXPECT_EQ(static_cast<SerialPort *>(Port::ports().back())->m_portName, "/dev/ttyACM0");
+}
+#endif
+
+// The room for text inside a line edit.
+int textRoom(QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                           : 0;
+    const QMargins margins = edit->textMargins();
+    // Qt keeps two pixels on either side of the text.
+    return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() -
+           margins.left() - margins.right() - 4;
+}
+
+// Device paths and the password's placeholder fit their fields.
+TEST_F(InterfaceSheetTest, FieldsHoldTheirTexts)
+{
+    selectedSerialPort();
+    MqttPort::factory();
+    click(m_sheet->tiles().back());
+    const struct
+    {
+        QLineEdit *edit;
+        const char *text;
+    } cases[] = {
+        {m_sheet->m_portBox->lineEdit(), "/dev/ttyUSB0"},
+        {m_sheet->m_portBox->lineEdit(), "/dev/ttyACM10"},
+        {m_sheet->m_portBox->lineEdit(), "/dev/ttyXRUSB10"},
+        {m_sheet->m_mqttPasswordEdit, "aus der Umgebung"},
+    };
+    for (const auto &c : cases) {
+        const int needed = c.edit->fontMetrics().horizontalAdvance(QString::fromUtf8(c.text));
+        EXPECT_LE(needed, textRoom(c.edit)) << c.text;
+    }
+}
 
 TEST_F(InterfaceSheetTest, ControlsCarryTheirNames)
 {
@@ -630,7 +722,7 @@ TEST_F(InterfaceSheetTest, ControlsCarryTheirNames)
     EXPECT_EQ(m_sheet->m_stopBitsBox->currentText(), QStringLiteral("1"));
     EXPECT_EQ(m_sheet->m_tileArea->pos(), QPoint(16, 16));
     EXPECT_EQ(m_sheet->m_tileArea->width(), 352);
-    EXPECT_EQ(m_sheet->m_ribbon->geometry(), QRect(376, 16, 514, 320));
+    EXPECT_EQ(m_sheet->m_ribbon->geometry(), QRect(376, 16, 546, 320));
 }
 
 } // namespace

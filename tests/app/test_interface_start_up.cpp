@@ -67,7 +67,9 @@ TEST_F(InterfaceStartUpTest, StartsWithOneSerialPortTile)
     ASSERT_EQ(Port::portCount(), 1);
     ASSERT_EQ(m_sheet->tiles().size(), 1u);
     EXPECT_EQ(m_sheet->tiles()[0]->m_kind, 1);
-    EXPECT_EQ(m_sheet->tiles()[0]->m_detailLabel->text(), QStringLiteral("COM5 | 115200 |"));
+    // Named after the first device found, where there are no COM names.
+    const QString name = QString::fromStdString(newSerialPortName(listSerialDevices()));
+    EXPECT_EQ(m_sheet->tiles()[0]->m_detailLabel->text(), name + QStringLiteral(" | 115200 |"));
     EXPECT_TRUE(m_sheet->m_ribbon->isHidden());
     EXPECT_EQ(m_form->m_protocolCore->ports(), &portList());
     // The project file writes the port through its section.
@@ -189,7 +191,10 @@ TEST_F(InterfaceStartUpTest, FailedConnectSaysWhy)
     m_form->m_connectButton->click();
     ASSERT_FALSE(m_form->m_protocolCore->m_connected);
     const QString reason = QStringLiteral("/dev/pultaro-does-not-exist: Gerät nicht gefunden");
-    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    // The label cuts what would cover a tab.
+    EXPECT_EQ(m_form->m_statusCaption, reason);
+    EXPECT_TRUE(reason.startsWith(m_form->m_statusLabel->text().remove(QChar(0x2026))));
+    EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0x0000C8u);
     EXPECT_EQ(m_form->m_statusLabel->toolTip(), reason);
     EXPECT_EQ(tile->m_stateLabel->text(), QStringLiteral("Gerät nicht gefunden"));
     EXPECT_TRUE(tile->toolTip().startsWith(reason));
@@ -207,8 +212,12 @@ TEST_F(InterfaceStartUpTest, FailedConnectSaysWhy)
     Port::removeAll();
     m_form->m_connectButton->click();
     EXPECT_FALSE(m_form->m_protocolCore->m_connected);
-    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Keine Schnittstelle eingerichtet"));
     EXPECT_EQ(m_form->m_statusLabel->toolTip(), QStringLiteral("Keine Schnittstelle eingerichtet"));
+    // Entering edit mode is the next action: plain "Getrennt" again.
+    m_form->m_tabBar->setActive(1);
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0xC0C0C0u);
 }
 
 // The silence threshold is edited per port on its settings page, for every kind of port.
@@ -314,10 +323,16 @@ TEST_F(InterfaceStartUpTest, MqttBrokerEndToEnd)
     broker.stop();
     m_form->m_connectButton->click();
     EXPECT_TRUE(waitFor([&] { return !m_form->m_protocolCore->m_connected; }));
-    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
-    // The reason on the tile like any port's, and on the settings page.
+    // The reason on the status in red, on the tile like any port's, and on the settings page.
     const QString reason = QStringLiteral("Broker nicht erreichbar: Verbindung abgewiesen");
-    EXPECT_EQ(tile->m_stateLabel->text(), reason);
+    EXPECT_EQ(m_form->m_statusCaption,
+              QStringLiteral("MQTT 127.0.0.1:%1: ").arg(broker.port()) + reason);
+    EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0x0000C8u);
+    // On one line of the tile, shortened where it is too long; whole in the tooltip.
+    const QString onTile = tile->m_stateLabel->text();
+    EXPECT_TRUE(onTile == reason ||
+                (onTile.endsWith(QChar(0x2026)) && reason.startsWith(onTile.chopped(1))))
+        << string(onTile);
     EXPECT_TRUE(tile->toolTip().startsWith(
         QStringLiteral("MQTT 127.0.0.1:%1: ").arg(broker.port()) + reason))
         << string(tile->toolTip());

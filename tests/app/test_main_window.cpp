@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -24,6 +26,8 @@
 #include "app/startup.h"
 #include "app/tab_bar.h"
 #include "app/terminal_sheet.h"
+#include "instruments/app_context.h"
+#include "instruments/file_recorder.h"
 #include "instruments/rectangle_shape.h"
 #include "instruments/send_blink.h"
 #include "test_instruments.h"
@@ -152,6 +156,7 @@ TEST_F(MainWindowTest, EveryNamedControlCarriesItsName)
                            "ButtonAddButton",
                            "ButtonAddLed",
                            "ButtonAddFileRec",
+                           "ButtonAddSetPoint",
                            "Button6",
                            "StatusFrame1",
                            "CheckBox2",
@@ -223,6 +228,7 @@ TEST_F(MainWindowTest, StartUpEndsInEditMode)
     // Every command is there; it is enabled exactly when the part it calls exists.
     EXPECT_EQ(m_form->m_addButtons[0]->text(), QStringLiteral("+ Analoganzeige"));
     EXPECT_EQ(m_form->m_addButtons[8]->text(), QStringLiteral("+ Dateischreiber"));
+    EXPECT_EQ(m_form->m_addButtons[9]->text(), QStringLiteral("+ Sollwert"));
     for (std::size_t k = 0; k < m_form->m_addButtons.size(); ++k)
         EXPECT_EQ(m_form->m_addButtons[k]->isEnabled(),
                   static_cast<bool>(m_form->m_addInstrument[k]))
@@ -308,6 +314,24 @@ TEST_F(MainWindowTest, StatusShowsItsWholeCaption)
     }
     // Short captions keep the design size.
     EXPECT_EQ(m_form->m_connectStatus->geometry(), QRect(1200 - 130, 4, 100, 22));
+
+    // A long reason never covers a tab, at any window width: it is cut with an ellipsis.
+    const QString reason = QStringLiteral("UDP 10.99.99.99/15207: Adresse auf diesem Rechner "
+                                          "nicht vorhanden");
+    for (int width : {1200, 1024, 954}) {
+        SCOPED_TRACE(width);
+        m_form->resize(width, 600);
+        m_form->showConnectStatus(0x0000C8, reason);
+        int tabsRight = 0;
+        for (const QWidget *tab : m_form->m_tabBar->m_instruments)
+            tabsRight = std::max(tabsRight, tab->mapTo(m_form.get(), QPoint(tab->width(), 0)).x());
+        EXPECT_GT(m_form->m_connectStatus->x(), tabsRight);
+        const QString shown = m_form->m_statusLabel->text();
+        EXPECT_TRUE(shown == reason ||
+                    (shown.endsWith(QChar(0x2026)) && reason.startsWith(shown.chopped(1))))
+            << shown.toStdString();
+        EXPECT_EQ(m_form->m_connectStatus->geometry().right() + 1, width - 130 + 100);
+    }
 }
 
 TEST_F(MainWindowTest, EachModeRunsItsSteps)
@@ -467,10 +491,61 @@ TEST_F(MainWindowTest, ConnectAndDisconnectShowTheirStatus)
     EXPECT_EQ(m_form->m_terminalStatusFrame->penColor(), 0x00FFFFu);
     EXPECT_EQ(m_ports.m_disconnects, 1);
 
+    // A failure shows on the status itself, red with readable text, until the next action.
     m_ports.m_succeed = false;
     m_form->m_connectButton->click();
-    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
     EXPECT_FALSE(m_form->m_protocolCore->m_connected);
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("COM7: Gerät nicht gefunden"));
+    EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0x0000C8u);
+    EXPECT_EQ(m_form->m_statusLabel->palette().color(QPalette::WindowText), QColor(Qt::white));
+    m_form->m_disconnectButton->click();
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0xC0C0C0u);
+    EXPECT_EQ(m_form->m_statusLabel->palette().color(QPalette::WindowText),
+              QColor(0x62, 0x62, 0x62));
+}
+
+// A recorder whose file cannot be written is not hidden behind "Verbunden": the status says so in
+// yellow until the file takes the values again, and the console has a line for each change.
+TEST_F(MainWindowTest, ARecorderThatCannotWriteShowsInTheStatusAndTheConsole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("messung/werte.dat"));
+    auto *recorder = new FileRecorder(runCanvas());
+    recorder->setFileName(file.toStdString());
+    rebuildRefreshList(); // as the compile pass does on entering run mode
+    m_form->showLinkProblem(QStringLiteral("COM7: Gerät getrennt"));
+
+    m_form->m_connectButton->click();
+    const QString trouble =
+        QStringLiteral("Aufzeichnung gestört: ") + file + QStringLiteral(": Ordner nicht gefunden");
+    EXPECT_EQ(m_form->m_statusLabel->text().toStdString(),
+              "Verbunden – Aufzeichnung gestört: Ordner nicht gefunden");
+    EXPECT_EQ(m_form->m_connectStatus->brushColor(), Yellow);
+    EXPECT_EQ(m_form->m_statusLabel->toolTip(), trouble);
+    EXPECT_GE(
+        m_form->m_statusLabel->width(),
+        m_form->m_statusLabel->fontMetrics().horizontalAdvance(m_form->m_statusLabel->text()));
+    const QString console = m_form->m_consoleSheet->m_textView->toPlainText();
+    EXPECT_EQ(console.count(trouble), 1) << console.toStdString();
+
+    // Every refresh pass tries again; the trouble is told once.
+    recorder->newValue(1);
+    m_form->m_protocolCore->refreshTick();
+    EXPECT_EQ(m_form->m_consoleSheet->m_textView->toPlainText(), console);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("messung"))));
+    recorder->newValue(2);
+    m_form->m_protocolCore->refreshTick();
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Verbunden"));
+    EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0x00FF00u);
+    EXPECT_EQ(m_form->m_statusLabel->toolTip(), QString());
+    EXPECT_TRUE(m_form->m_consoleSheet->m_textView->toPlainText().contains(
+        QStringLiteral("Aufzeichnung läuft wieder: ") + file));
+
+    m_form->m_disconnectButton->click();
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    delete recorder;
 }
 
 TEST_F(MainWindowTest, PollStepFlushesTheActiveTerminal)

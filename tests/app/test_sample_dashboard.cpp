@@ -18,13 +18,13 @@
 #include "app/startup.h"
 #include "app/tab_bar.h"
 #include "core/protocol_core.h"
-#include "project/project_file.h"
 #include "editing/property_editor.h"
 #include "instruments/analog_gauge.h"
 #include "instruments/numeric_display.h"
 #include "instruments/push_button.h"
 #include "instruments/remote_label.h"
 #include "instruments/send_blink.h"
+#include "project/project_file.h"
 
 namespace {
 
@@ -165,7 +165,7 @@ TEST_F(SampleDashboardTest, PlusButtonsCreateOneInstrumentOfTheirKindAtTheOrigin
         {KindTimeChart, {300, 200}},   {KindMultiTimeChart, {300, 200}},
         {KindRemoteLabel, {200, 50}},  {KindTextSender, {200, 50}},
         {KindPushButton, {100, 50}},   {KindLed, {50, 50}},
-        {KindFileRecorder, {100, 40}},
+        {KindFileRecorder, {100, 40}}, {KindSetPoint, {200, 70}},
     };
     for (std::size_t k = 0; k < std::size(kinds); ++k) {
         QPushButton *add = m_form->m_addButtons[k];

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -121,8 +122,7 @@ TEST_F(TerminalViewTest, ReceiveThreadFeedsWhileTheGuiFlushes)
         for (int i = 0; i < Chars; ++i) {
             m_view.addChar('.');
             if (i % (Chars / Commands) == 0)
-                m_view.addCommand("'#" + std::to_string(i / (Chars / Commands)) + "F1;'",
-                                      false);
+                m_view.addCommand("'#" + std::to_string(i / (Chars / Commands)) + "F1;'", false);
         }
         done = true;
     });
@@ -142,6 +142,36 @@ TEST_F(TerminalViewTest, ReceiveThreadFeedsWhileTheGuiFlushes)
     EXPECT_EQ(m_view.currentLine(), 62);
     EXPECT_EQ(m_view.currentColumn(), 40);
     EXPECT_EQ(shownLines().size(), 63);
+}
+
+// The command list fills the sheet's height under its header, so that no empty area stays
+// above it on a tall window; on a low one it keeps its height and the sheet scrolls.
+TEST(TerminalSheetTest, CommandListReachesFromTheTopToTheBottomMargin)
+{
+    const struct
+    {
+        int height;
+        int listHeight;
+    } cases[] = {
+        {800, 800 - 2 * TerminalSheet::Margin - TerminalSheet::HeaderHeight},
+        {200, TerminalSheet::ListHeight},
+    };
+    for (const auto &c : cases) {
+        TerminalSheet sheet(nullptr);
+        sheet.resize(1000, c.height);
+        sheet.show();
+        QElapsedTimer t;
+        t.start();
+        while (sheet.m_scrollArea->viewport()->height() != c.height && t.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+        const QRect header = sheet.m_commandHeader->geometry();
+        const QRect list = sheet.m_commandList->geometry();
+        EXPECT_EQ(header.top(), TerminalSheet::Margin) << c.height;
+        EXPECT_EQ(list.top(), header.bottom() + 1) << c.height;
+        EXPECT_EQ(list.height(), c.listHeight) << c.height;
+        EXPECT_EQ(list.right(), 1000 - TerminalSheet::Margin - 1) << c.height;
+    }
 }
 
 TEST_F(TerminalViewTest, StatusFrameShowsActiveAndConnected)

@@ -163,23 +163,52 @@ TEST_F(ProtocolCoreTest, ConnectSendDisconnect)
     EXPECT_EQ(ports.m_disconnects, 1);
 }
 
-TEST_F(ProtocolCoreTest, FailedConnectShowsDisconnected)
+// A failed connect shows its reason in red on the status, short: a hint after the dash stays
+// in the tooltip. The next connect or disconnect takes it away; without a reason it is "Getrennt".
+TEST_F(ProtocolCoreTest, FailedConnectShowsItsReasonUntilTheNextAction)
 {
-    TestPorts ports;
-    ports.m_succeed = false;
-    RecordingHost host;
-    m_t->setPorts(&ports);
-    m_t->setHost(&host);
-    m_t->connectPorts();
-    EXPECT_FALSE(m_t->m_connected);
-    EXPECT_EQ(ports.m_starts, 0);
-    EXPECT_EQ(host.m_statuses.back(), std::make_pair(BgrColor(0xC0C0C0), QString("Getrennt")));
-    EXPECT_FALSE(host.m_aliveVisible);
-    // The reason is shown; a good connect afterwards clears it.
-    EXPECT_EQ(host.m_problems, std::vector<QString>{"COM7: Gerät nicht gefunden"});
-    ports.m_succeed = true;
-    m_t->connectPorts();
-    EXPECT_EQ(host.m_problems.back(), QString());
+    const BgrColor red = 0x0000C8;
+    const BgrColor grey = 0xC0C0C0;
+    const struct
+    {
+        QString failure;
+        BgrColor brush;
+        QString caption;
+    } cases[] = {
+        {"COM7: Gerät nicht gefunden", red, "COM7: Gerät nicht gefunden"},
+        {"/dev/ttyS0: Zugriff verweigert – ist der Benutzer in der Gruppe dialout?", red,
+         "/dev/ttyS0: Zugriff verweigert"},
+        {"", grey, "Getrennt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failure.toStdString());
+        TestPorts ports;
+        ports.m_succeed = false;
+        ports.m_failure = c.failure;
+        RecordingHost host;
+        m_t->setPorts(&ports);
+        m_t->setHost(&host);
+        m_t->connectPorts();
+        EXPECT_FALSE(m_t->m_connected);
+        EXPECT_EQ(ports.m_starts, 0);
+        EXPECT_EQ(host.m_statuses.back(), std::make_pair(c.brush, c.caption));
+        EXPECT_FALSE(host.m_aliveVisible);
+        EXPECT_EQ(host.m_problems, std::vector<QString>{c.failure});
+        // The refresh pass does not touch it; "Trennen" ends it.
+        m_t->refreshTick();
+        EXPECT_EQ(host.m_statuses.back(), std::make_pair(c.brush, c.caption));
+        m_t->disconnectPorts();
+        EXPECT_EQ(host.m_statuses.back(), std::make_pair(grey, QString("Getrennt")));
+        EXPECT_EQ(ports.m_disconnects, 0);
+
+        // So does the next connect; a good one clears the reason.
+        m_t->connectPorts();
+        ports.m_succeed = true;
+        m_t->connectPorts();
+        EXPECT_EQ(host.m_statuses.back(), std::make_pair(BgrColor(0x00FF00), QString("Verbunden")));
+        EXPECT_EQ(host.m_problems.back(), QString());
+        m_t->disconnectPorts();
+    }
 }
 
 // Silence turns the status yellow with its text, and green again when frames come.
@@ -229,8 +258,8 @@ TEST_F(ProtocolCoreTest, LostPortEndsTheConnectionFromThePollTimer)
     EXPECT_FALSE(m_t->m_connected);
     EXPECT_GE(host.m_polls, 1);
     EXPECT_EQ(ports.m_disconnects, 1);
-    // The reason goes with the disconnected status.
-    EXPECT_EQ(host.m_statuses.back(), std::make_pair(BgrColor(0xC0C0C0), QString("Getrennt")));
+    // The reason replaces "Getrennt", in red.
+    EXPECT_EQ(host.m_statuses.back(), std::make_pair(BgrColor(0x0000C8), ports.m_failure));
     EXPECT_EQ(host.m_problems.back(), ports.m_failure);
 }
 

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "instruments/numeric_display.h"
 #include "instruments/push_button.h"
 #include "instruments/remote_label.h"
+#include "instruments/set_point.h"
 #include "instruments/text_sender.h"
 
 namespace {
@@ -62,6 +64,7 @@ const std::string Font = "TEEEFont|Schriftart";
 const std::string Background = "TEEEFarbe|Hintergrundfarbe";
 const std::string FrameColor = "TEEEFarbe|Rahmenfarbe";
 const std::string FrameWidth = "TEEEIntFeld|Rahmenbreite";
+const std::string Repeat = "TEEEIntFeld|Wiederholen alle|ms";
 
 std::string help(const std::string &text)
 {
@@ -154,8 +157,8 @@ std::vector<ListingCase> cases()
           L}},
         {"text sender",
          KindTextSender,
-         {"TEEETitel|Zeichenausgabe", L, Name, Output, L, Position, Size, L, Font, Background,
-          "TEEEFarbe|Farbe Schriftfeld", FrameColor, FrameWidth, L,
+         {"TEEETitel|Zeichenausgabe", L, Name, Output, L, Position, Size, L, Repeat, L, Font,
+          Background, "TEEEFarbe|Farbe Schriftfeld", FrameColor, FrameWidth, L,
           help("Sendet beliebige im Textfeld eingegebene Zeichenfolge an den in Signalausgang "
                "angegebenen Kanal.\nBsp: Zeichenfolge \"Test12\" und Ausgang \"#5\" resultiert "
                "in Ausgabe \"#5STest12;\""),
@@ -163,7 +166,7 @@ std::vector<ListingCase> cases()
         {"push button",
          KindPushButton,
          {"TEEETitel|Taster", L, Name, Output, L, Position, Size, L,
-          "TEEEAuswahlFeld|Ein-Aus-Signal|[Aktiv]", L, Font, FrameColor, FrameWidth, L,
+          "TEEEAuswahlFeld|Ein-Aus-Signal|[Aktiv]", Repeat, L, Font, FrameColor, FrameWidth, L,
           help("Sendet beim Drücken des Tasters den Wert 1 als Zahlenwert (\"F\"). Im Modus "
                "\"Ein-Aus-Signal\" wird beim Durchdrücken des Tasters der Wert 1 und beim "
                "Loslassen der Wert 0 gesendet.\nBsp: Mit Ausgang \"#5\" erzeugt ein Drücken den "
@@ -189,6 +192,7 @@ protected:
         buildTextSenderListing();
         buildButtonListing();
         buildLedListing();
+        buildSetPointListing();
     }
     void TearDown() override
     {
@@ -298,10 +302,14 @@ TEST_F(ListingsTest, RowsReadAndWriteTheirOwnSettings)
     EXPECT_FALSE(button->getShowSource());
     rowAt<CheckBoxRow>(KindPushButton, 8)->m_checkBox->click();
     EXPECT_TRUE(button->getDoubleNotify());
+    enter(rowAt<IntegerRow>(KindPushButton, 9)->m_edit, "250");
+    EXPECT_EQ(button->getRepeatPeriod(), 250);
 
     auto *sender = createTextSender();
     PropertyEditor::showFor(sender);
-    enter(rowAt<ColorRow>(KindTextSender, 10)->m_edit, "$00123456");
+    enter(rowAt<IntegerRow>(KindTextSender, 8)->m_edit, "40");
+    EXPECT_EQ(sender->getRepeatPeriod(), 40);
+    enter(rowAt<ColorRow>(KindTextSender, 12)->m_edit, "$00123456");
     EXPECT_EQ(sender->getEditColor(), 0x123456u);
     EXPECT_NE(sender->getBackgroundColor(), 0x123456u);
 
@@ -389,6 +397,69 @@ TEST_F(ListingsTest, LedColourRowsFollowTheColourCount)
     EXPECT_EQ(led->getLightColor(3), 0x00FFFFu);
     PropertyEditor::showFor(other);
     EXPECT_EQ(rowAt<ColorRow>(KindLed, 11)->m_edit->text(), "$000000FF");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListingsTest, SetPointListingEditsEverySetting)
+{
+    std::vector<std::string> rows;
+    for (PropertyRow *row : listing(KindSetPoint).m_entries)
+        rows.push_back(rowTexts(row));
+    const std::vector<std::string> expected = {"TEEETitel|Sollwert",
+                                               L,
+                                               Name,
+                                               Output,
+                                               L,
+                                               Position,
+                                               Size,
+                                               L,
+                                               "TEEEAuswahlListe|Darstellung",
+                                               "TEEERealFeld|Minimum",
+                                               "TEEERealFeld|Maximum",
+                                               "TEEERealFeld|Schrittweite",
+                                               "TEEEIntFeld|Nachkommastellen",
+                                               "TEEEZeichenfeld|Einheit",
+                                               L,
+                                               "TEEEZeichenfeld|Rückmeldung",
+                                               "TEEERealFeld|Toleranz",
+                                               "TEEEIntFeld|Warnung nach ms",
+                                               L,
+                                               Repeat,
+                                               L,
+                                               Font,
+                                               Background,
+                                               "TEEEFarbe|Farbe Rückmeldung",
+                                               "TEEEFarbe|Farbe Warnung",
+                                               FrameColor,
+                                               FrameWidth,
+                                               L,
+                                               rows.at(rows.size() - 2),
+                                               L};
+    EXPECT_EQ(rows, expected);
+    EXPECT_NE(rows.at(rows.size() - 2).find("\"#5F12.5;\""), std::string::npos);
+
+    auto *setPoint = createSetPoint();
+    PropertyEditor::showFor(setPoint);
+    auto *look = rowAt<ChoiceRow>(KindSetPoint, 8);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->m_comboBox->count(), 3);
+    EXPECT_EQ(look->m_comboBox->itemText(2), QStringLiteral("Drehknopf"));
+    look->m_comboBox->setCurrentIndex(2);
+    emit look->m_comboBox->activated(2);
+    EXPECT_EQ(setPoint->getLook(), SetPoint::LookDial);
+    enter(rowAt<RealRow>(KindSetPoint, 10)->m_edit, "12,5");
+    EXPECT_DOUBLE_EQ(setPoint->getMaximum(), 12.5);
+    enter(rowAt<TextRow>(KindSetPoint, 15)->m_edit, "#7*2");
+    EXPECT_EQ(setPoint->getReadBackSource(), "#7*2");
+    enter(rowAt<IntegerRow>(KindSetPoint, 17)->m_edit, "750");
+    EXPECT_EQ(setPoint->getWarnDelay(), 750);
+    // Another set-point shows its own look.
+    auto *other = createSetPoint();
+    PropertyEditor::showFor(other);
+    EXPECT_EQ(look->m_comboBox->currentIndex(), 0);
 }
 
 } // namespace

@@ -159,10 +159,10 @@ TEST_F(PushButtonTest, CaptionShowsNameAndFormula)
 TEST_F(PushButtonTest, SectionHasTheKeysInOrderAndRoundTrips)
 {
     const std::string defaults = saveText();
-    EXPECT_EQ(defaults,
-              lines({"QXBUTTON", "denom \"\"", "source \"\"", "showDenom false", "showSource false",
-                     "position x=0 y=0", "size x=100 y=50", "doubleNotify false",
-                     lineOf(defaults, "font"), "frameColor $00C0C0C0", "framewidth 6"}));
+    EXPECT_EQ(defaults, lines({"QXBUTTON", "denom \"\"", "source \"\"", "showDenom false",
+                               "showSource false", "position x=0 y=0", "size x=100 y=50",
+                               "doubleNotify false", lineOf(defaults, "font"),
+                               "frameColor $00C0C0C0", "framewidth 6", "repeatMs 0"}));
     EXPECT_NE(lineOf(defaults, "font"), "");
 
     m_button->setName("Pumpe");
@@ -180,7 +180,9 @@ TEST_F(PushButtonTest, SectionHasTheKeysInOrderAndRoundTrips)
     m_button->setFontDescription(font);
     m_button->setFrameColor(0x444444);
     m_button->setFrameWidth(3);
+    m_button->setRepeatPeriod(250);
     const std::string saved = saveText();
+    EXPECT_EQ(lineOf(saved, "repeatMs"), "repeatMs 250");
 
     m_button->duplicate();
     auto *copy = last<PushButton>();
@@ -198,6 +200,7 @@ TEST_F(PushButtonTest, SectionHasTheKeysInOrderAndRoundTrips)
     ASSERT_NE(m_button, nullptr);
     EXPECT_EQ(saveText(), saved);
     EXPECT_TRUE(m_button->m_doubleNotify);
+    EXPECT_EQ(m_button->getRepeatPeriod(), 250);
 }
 
 TEST_F(PushButtonTest, LoadedButtonWithoutTitleSettingsSaysStart)
@@ -208,6 +211,8 @@ TEST_F(PushButtonTest, LoadedButtonWithoutTitleSettingsSaysStart)
     ASSERT_NE(m_button, nullptr);
     EXPECT_EQ(m_button->m_button->text(), "Start");
     EXPECT_EQ(m_button->pos(), QPoint(5, 5));
+    // A file from before the repeat setting: no repeats.
+    EXPECT_EQ(m_button->getRepeatPeriod(), 0);
 }
 
 } // namespace

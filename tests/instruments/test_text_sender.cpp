@@ -161,7 +161,7 @@ TEST_F(TextSenderTest, SectionHasTheKeysInOrderAndRoundTrips)
                                "showSource false", "position x=0 y=0", "size x=200 y=50",
                                lineOf(defaults, "font"), "bckGndColor $00FFFFFF",
                                lineOf(defaults, "editBackColor"), "frameColor $00C0C0C0",
-                               "framewidth 6", "edittext \"\""}));
+                               "framewidth 6", "edittext \"\"", "repeatMs 0"}));
     EXPECT_NE(lineOf(defaults, "editBackColor"), "");
 
     m_sender->setName("Licht");
@@ -182,8 +182,10 @@ TEST_F(TextSenderTest, SectionHasTheKeysInOrderAndRoundTrips)
     m_sender->setFrameColor(0x555555);
     m_sender->setFrameWidth(5);
     m_sender->setEditText("Hallo");
+    m_sender->setRepeatPeriod(40);
     const std::string saved = saveText();
     EXPECT_EQ(lineOf(saved, "edittext"), "edittext \"Hallo\"");
+    EXPECT_EQ(lineOf(saved, "repeatMs"), "repeatMs 40");
 
     m_sender->duplicate();
     auto *copy = last<TextSender>();

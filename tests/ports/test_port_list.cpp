@@ -17,6 +17,7 @@ public:
     void connect() override
     {
         g_log.push_back("connect " + m_name);
+        beginConnect();
         m_connected = m_opens;
     }
     void disconnect() override
@@ -35,7 +36,11 @@ public:
         g_log.push_back("send " + m_name + " " + std::string(text));
     }
 
+    QString displayName() const override { return QString::fromStdString(m_name); }
+    bool waitingForDevice() const override { return m_connected && m_waiting; }
+
     bool m_lost = false;
+    bool m_waiting = false;
 
 private:
     std::string m_name;
@@ -166,6 +171,113 @@ TEST_F(PortListTest, RemoveAllDestroysLastFirstBetweenTheHooks)
     EXPECT_EQ(g_log, (Log{"hide settings", "destroy b", "destroy a", "restack 0"}));
     EXPECT_TRUE(Port::ports().empty());
 }
+
+// The status says which port is silent or waits once several are connected, and how many they
+// are; silence ends with the connection.
+TEST_F(PortListTest, HealthNamesThePortsItIsAbout)
+{
+    using namespace std::chrono_literals;
+    FakePort *a = new FakePort("/dev/ttyUSB0");
+    FakePort *b = new FakePort("UDP 10.0.0.1/15005");
+    FakePort *c = new FakePort("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00");
+    ASSERT_TRUE(Port::connectAll());
+    const auto start = std::chrono::steady_clock::now();
+    const auto frameOn = [](FakePort *p) { PortCounters::add(p->m_counters.framesDecoded, 1); };
+
+    const struct
+    {
+        std::chrono::seconds at;
+        std::vector<FakePort *> frames;
+        const char *status;
+    } steps[] = {
+        {1s, {}, ""},
+        {5s, {b, c}, "/dev/ttyUSB0: Keine Daten seit 5 s"},
+        {9s, {a, b}, "…_USB_UART_A50285BI-if00: Keine Daten seit 4 s"},
+        {14s, {b}, "2 von 3 Schnittstellen: Keine Daten seit 9 s"},
+    };
+    for (const auto &step : steps) {
+        for (FakePort *p : step.frames)
+            frameOn(p);
+        EXPECT_EQ(Port::refreshHealth(start + step.at).toStdString(), step.status)
+            << step.at.count();
+    }
+    // A port waiting for its device says more than silence.
+    a->m_waiting = true;
+    EXPECT_EQ(Port::refreshHealth(start + 15s), QStringLiteral("/dev/ttyUSB0: Warte auf Gerät …"));
+    a->m_waiting = false;
+
+    // One port alone needs no name.
+    delete c;
+    delete b;
+    EXPECT_EQ(Port::refreshHealth(start + 16s), QStringLiteral("Keine Daten seit 7 s"));
+
+    Port::disconnectAll();
+    EXPECT_EQ(a->silentFor(), 0);
+    EXPECT_EQ(Port::refreshHealth(start + 17s), QString());
+}
+
+// The reason of the last failure is about the settings it happened with: a change of one ends
+// it, the same value or a change during a connection does not.
+TEST_F(PortListTest, ChangedSettingEndsTheReasonOfTheLastFailure)
+{
+    SerialPort com;
+    UdpPort udp;
+    const struct
+    {
+        const char *name;
+        Port *port;
+        std::function<void()> change;
+        bool ends;
+    } cases[] = {
+        {"same device", &com, [&] { com.setPortName("COM5"); }, false},
+        {"same rate", &com, [&] { com.setBaudrate(115200); }, false},
+        {"empty parity", &com, [&] { com.setParity(""); }, false},
+        {"device", &com, [&] { com.setPortName("/dev/ttyUSB1"); }, true},
+        {"rate", &com, [&] { com.setBaudrate(9600); }, true},
+        {"data bits", &com, [&] { com.setDataBits(7); }, true},
+        {"parity", &com, [&] { com.setParity("E"); }, true},
+        {"stop bits", &com, [&] { com.setStopBits(2); }, true},
+        {"same address", &udp, [&] { udp.setLocalIp("192.168.2.8"); }, false},
+        {"own address", &udp, [&] { udp.setLocalIp("10.0.0.1"); }, true},
+        {"own port", &udp, [&] { udp.setLocalPort("4000"); }, true},
+        {"remote address", &udp, [&] { udp.setClientIp("10.0.0.2"); }, true},
+        {"remote port", &udp, [&] { udp.setClientPort("4001"); }, true},
+    };
+    for (const auto &c : cases) {
+        for (bool connected : {false, true}) {
+            c.port->m_connected = connected;
+            c.port->m_failure = QStringLiteral("X: Gerät nicht gefunden");
+            c.change();
+            EXPECT_EQ(c.port->m_failure.isEmpty(), c.ends && !connected)
+                << c.name << (connected ? " (connected)" : "");
+            c.port->m_connected = false;
+        }
+    }
+}
+
+#ifndef Q_OS_WIN
+// Where there are no COM names a new port takes the first device found; without one, and in a
+// project file without the key, it stays "COM5".
+TEST(NewSerialPortName, IsTheFirstDeviceFound)
+{
+    const std::vector<SerialDeviceEntry> two = {{"ttyS0", "/dev/ttyS0", {}, "", ""},
+                                                {"ttyUSB0", "/dev/ttyUSB0", {}, "", ""}};
+    EXPECT_EQ(newSerialPortName(two), "/dev/ttyS0");
+    EXPECT_EQ(newSerialPortName({}), "COM5");
+    SerialPort *port = SerialPort::createNew(two);
+    EXPECT_EQ(port->m_portName, "/dev/ttyS0");
+    delete port;
+}
+
+// A refused device says what usually cures it.
+TEST(SerialErrorReason, NamesTheCureForMissingRights)
+{
+    EXPECT_EQ(serialErrorReason(QSerialPort::PermissionError),
+              QStringLiteral("Zugriff verweigert – ist der Benutzer in der Gruppe dialout?"));
+    EXPECT_EQ(serialErrorReason(QSerialPort::DeviceNotFoundError),
+              QStringLiteral("Gerät nicht gefunden"));
+}
+#endif
 
 TEST(PortDefaults, AreThoseOfANewPort)
 {
