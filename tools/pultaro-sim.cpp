@@ -289,6 +289,13 @@ public:
                 mosquitto_subscribe(client, nullptr,
                                     static_cast<MqttLink *>(self)->m_listenTopic.c_str(), 0);
         });
+        mosquitto_subscribe_callback_set(m_client,
+                                         [](mosquitto *, void *self, int, int, const int *) {
+                                             auto *link = static_cast<MqttLink *>(self);
+                                             std::lock_guard lock(link->m_mutex);
+                                             link->m_subscribed = true;
+                                             link->m_cv.notify_all();
+                                         });
         mosquitto_reconnect_delay_set(m_client, 1, 5, true);
         const int rc = mosquitto_connect(m_client, host.c_str(), port, 30);
         if (rc != MOSQ_ERR_SUCCESS) {
@@ -296,7 +303,14 @@ public:
                          rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
             return false;
         }
-        return mosquitto_loop_start(m_client) == MOSQ_ERR_SUCCESS;
+        if (mosquitto_loop_start(m_client) != MOSQ_ERR_SUCCESS)
+            return false;
+        // Ready once the broker took the subscription: what is sent after the first line is
+        // heard.
+        std::unique_lock lock(m_mutex);
+        if (!m_cv.wait_for(lock, std::chrono::seconds(10), [this] { return m_subscribed; }))
+            std::fprintf(stderr, "mqtt: subscription not acknowledged yet\n");
+        return true;
     }
     ~MqttLink() override
     {
@@ -331,6 +345,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<std::string> m_received; // guarded by m_mutex
+    bool m_subscribed = false;          // guarded by m_mutex
 };
 
 // Prints every frame from "#" to ";" that the program sends.

@@ -170,7 +170,10 @@ public:
     QComboBox *m_mqttQosBox = nullptr;
     QLineEdit *m_mqttKeepAliveEdit = nullptr;
     QCheckBox *m_mqttForwardBox = nullptr;
+    QSpinBox *m_mqttSilenceBox = nullptr;
     QLabel *m_mqttStateLabel = nullptr;
+    // Shown while changed settings wait for the next connect.
+    QLabel *m_mqttPendingLabel = nullptr;
 
     // The serial port names the system reports as the "Port" field takes them, comma-separated;
     // replaceable for tests.

@@ -258,6 +258,17 @@ void InterfaceSheet::buildMqttPage()
     m_mqttCaFileButton->setObjectName(QStringLiteral("ButtonMQTTCaFile"));
     m_mqttCaFileButton->setGeometry(FieldLeft + FieldWidth - 24, 236, 24, FieldHeight);
     connect(m_mqttCaFileButton, &QPushButton::clicked, this, &InterfaceSheet::onMqttCaFileClicked);
+    // A connection keeps the settings it was made with.
+    m_mqttPendingLabel = new QLabel(
+        QStringLiteral("Änderungen gelten ab dem nächsten \u201EVerbinden\u201C."), broker);
+    m_mqttPendingLabel->setObjectName(QStringLiteral("LabelMQTTPending"));
+    m_mqttPendingLabel->setGeometry(LabelLeft, 262, PanelWidth - 2 * LabelLeft, 24);
+    m_mqttPendingLabel->setWordWrap(true);
+    m_mqttPendingLabel->setStyleSheet(QStringLiteral("color: #A06000;"));
+    QFont small = m_mqttPendingLabel->font();
+    small.setPixelSize(10);
+    m_mqttPendingLabel->setFont(small);
+    m_mqttPendingLabel->hide();
 
     QFrame *topics = newPanel(m_pageMqttPort, "PanelMQTTTopics", RightPanelLeft);
     newLabel(topics, QStringLiteral("Themen"), LabelLeft, 12, true);
@@ -272,16 +283,21 @@ void InterfaceSheet::buildMqttPage()
     m_mqttKeepAliveEdit =
         newField<QLineEdit>(topics, "EditMQTTKeepAlive", QStringLiteral("Keep-Alive"), 140);
     m_mqttKeepAliveEdit->setToolTip(QStringLiteral("Sekunden"));
+    m_mqttSilenceBox = newSilenceBox(topics, "SpinMQTTSilenceSeconds", 172);
+    connect(m_mqttSilenceBox, &QSpinBox::editingFinished, this, [this] {
+        if (m_selected)
+            m_selected->m_port->setSilenceSeconds(m_mqttSilenceBox->value());
+    });
     m_mqttForwardBox =
         new QCheckBox(QStringLiteral("Rahmen der anderen\nSchnittstellen senden"), topics);
     m_mqttForwardBox->setObjectName(QStringLiteral("CheckBoxMQTTForward"));
-    m_mqttForwardBox->setGeometry(LabelLeft, 172, PanelWidth - 2 * LabelLeft, 2 * FieldHeight);
+    m_mqttForwardBox->setGeometry(LabelLeft, 202, PanelWidth - 2 * LabelLeft, 36);
     m_mqttForwardBox->setToolTip(
         QStringLiteral("Was über serielle und UDP-Schnittstellen empfangen wird, geht auch an "
                        "den Broker."));
     m_mqttStateLabel = new QLabel(topics);
     m_mqttStateLabel->setObjectName(QStringLiteral("LabelMQTTState"));
-    m_mqttStateLabel->setGeometry(LabelLeft, 228, PanelWidth - 2 * LabelLeft, 48);
+    m_mqttStateLabel->setGeometry(LabelLeft, 240, PanelWidth - 2 * LabelLeft, 46);
     m_mqttStateLabel->setWordWrap(true);
     m_mqttStateLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -381,6 +397,7 @@ void InterfaceSheet::mqttSettingUpdate()
     m_mqttQosBox->setCurrentIndex(p->m_qos);
     m_mqttKeepAliveEdit->setText(QString::number(p->m_keepAlive));
     m_mqttForwardBox->setChecked(p->m_forwarding);
+    m_mqttSilenceBox->setValue(p->m_silenceSeconds);
     m_mqttPollPanel->showPort(m_selected->m_port);
     mqttStateUpdate(*p);
 }
@@ -390,6 +407,7 @@ void InterfaceSheet::mqttStateUpdate(const MqttPort &port)
     if (selectedMqttPort() != &port)
         return;
     m_mqttStateLabel->setText(port.stateText());
+    m_mqttPendingLabel->setVisible(port.settingsChangedSinceConnect());
     m_mqttStateLabel->setStyleSheet(port.hasProblem() ? QStringLiteral("color: #C00000;")
                                                       : QStringLiteral("color: #006000;"));
 }

@@ -106,10 +106,9 @@ void PortTile::updateHealth(bool datagrams)
     const QString prefix = m_port->displayName() + QStringLiteral(": ");
     if (failure.startsWith(prefix))
         failure.remove(0, prefix.size());
-    QString state;
+    QString state = m_port->waitingText();
     QString color;
-    if (m_port->waitingForDevice()) {
-        state = QStringLiteral("Warte auf Gerät …");
+    if (!state.isEmpty()) {
         color = QStringLiteral("#A06000");
     } else if (!failure.isEmpty()) {
         state = failure;

@@ -163,8 +163,14 @@ void ProtocolCore::connectPorts()
         if (m_ports)
             m_ports->startAll();
         startStreams();
+        // A port may still be on its way (a broker is reached in the background): the header
+        // says so instead of "Verbunden".
+        m_silenceText = m_ports ? m_ports->refreshHealth() : QString();
         if (m_host) {
-            m_host->showConnectStatus(ColorGreen, QStringLiteral("Verbunden"));
+            if (m_silenceText.isEmpty())
+                m_host->showConnectStatus(ColorGreen, QStringLiteral("Verbunden"));
+            else
+                m_host->showConnectStatus(ColorYellow, m_silenceText);
             m_host->showLinkProblem(QString());
             m_host->setAliveVisible(true);
         }

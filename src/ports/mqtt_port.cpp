@@ -1,13 +1,19 @@
 #include "ports/mqtt_port.h"
 
+#include <QHostAddress>
 #include <QRandomGenerator>
 
 #include <mosquitto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 #include "core/trace.h"
 
@@ -68,8 +74,9 @@ QString failureText(int rc)
     }
 }
 
-// The broker's answer to the login (MQTT 3.1.1 return codes).
-QString refusalText(int code)
+// The broker's answer to the login (MQTT 3.1.1 return codes). Brokers answer a wrong password
+// with "not authorised" as often as with "bad user name or password".
+QString refusalText(int code, bool loggedIn)
 {
     switch (code) {
     case 1:
@@ -79,12 +86,55 @@ QString refusalText(int code)
     case 3:
         return QStringLiteral("Broker nimmt keine Verbindungen an");
     case 4:
-        return QStringLiteral("Anmeldung abgewiesen: Benutzername oder Passwort falsch");
     case 5:
-        return QStringLiteral("Anmeldung abgewiesen: nicht berechtigt");
+        return loggedIn ? QStringLiteral("Anmeldung abgewiesen: Benutzername oder Passwort falsch")
+                        : QStringLiteral("Anmeldung abgewiesen: Broker verlangt Benutzername und "
+                                         "Passwort");
     default:
         return QStringLiteral("Anmeldung abgewiesen (Code %1)").arg(code);
     }
+}
+
+bool isSocketError(int error)
+{
+    switch (error) {
+    case ECONNREFUSED:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ETIMEDOUT:
+    case ECONNRESET:
+        return true;
+    default:
+        return false;
+    }
+}
+
+MqttThread *threadOf(const SSL *ssl)
+{
+    return static_cast<MqttThread *>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+}
+
+// The certificate check of the TLS layer, watched.
+int verifyCertificate(X509_STORE_CTX *store, void *self)
+{
+    // The client library's own check of each certificate works only with a context it made
+    // itself and would refuse every chain here; the broker's name is checked by the
+    // parameters of our context instead.
+    X509_STORE_CTX_set_verify_cb(store, [](int ok, X509_STORE_CTX *) { return ok; });
+    const int ok = X509_verify_cert(store);
+    static_cast<MqttThread *>(self)->noteCertificate(ok == 1 ? X509_V_OK
+                                                             : X509_STORE_CTX_get_error(store));
+    return ok;
+}
+
+// Called when a handshake step returns. A refused or unreachable socket fails such a step with
+// a system error; the client library retries on it and the error is gone from the socket then.
+void watchHandshake(const SSL *ssl, int where, int ret)
+{
+    const int error = errno;
+    if ((where & SSL_CB_EXIT) && ret <= 0 && isSocketError(error))
+        if (MqttThread *t = threadOf(ssl))
+            t->noteSocketError(error);
 }
 
 } // namespace
@@ -174,7 +224,7 @@ bool MqttThread::openIo()
             s.caFile.empty()
                 ? mosquitto_tls_set(m_client, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr)
                 : mosquitto_tls_set(m_client, s.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
-        if (rc != MOSQ_ERR_SUCCESS)
+        if (rc != MOSQ_ERR_SUCCESS || !setUpTls())
             return refuse(s.caFile.empty()
                               ? QStringLiteral("TLS kann nicht eingerichtet werden")
                               : QStringLiteral("CA-Datei nicht lesbar: ") + quoted(s.caFile));
@@ -207,7 +257,10 @@ void MqttThread::receiveLoop()
             const int rc = mosquitto_loop(m_client, ReadTimeoutMs, 1);
             // A callback may have handled the failure already.
             if (rc != MOSQ_ERR_SUCCESS && m_socketOpen)
-                attemptFailed(failureText(rc));
+                attemptFailed(reasonOf(rc));
+            if (m_socketOpen && m_ownLink != BrokerLink::Up && m_settings.tls)
+                if (const QString reason = socketFailure(); !reason.isEmpty())
+                    attemptFailed(reason);
         } else if (m_ownLink != BrokerLink::Failed && Clock::now() >= m_nextAttempt) {
             startAttempt();
         } else {
@@ -226,14 +279,114 @@ void MqttThread::startAttempt()
 {
     // Never waits for the broker: the socket connects while the loop runs.
     m_attemptStart = Clock::now();
+    m_certificateSeen = false;
+    m_certificateResult = X509_V_OK;
+    m_socketError = 0;
     const int rc = m_everUp ? mosquitto_reconnect_async(m_client)
                             : mosquitto_connect_async(m_client, m_settings.host.c_str(),
                                                       m_settings.port, m_settings.keepAlive);
     if (rc != MOSQ_ERR_SUCCESS) {
-        attemptFailed(failureText(rc));
+        attemptFailed(reasonOf(rc));
         return;
     }
     m_socketOpen = true;
+}
+
+bool MqttThread::setUpTls()
+{
+    // Our own context instead of the library's, so that the handshake can be watched: the
+    // same checks (trusted certificate, name of the broker), and our callbacks.
+    SSL_CTX *context = SSL_CTX_new(TLS_client_method());
+    if (!context)
+        return false;
+    const MqttSettings &s = m_settings;
+    bool ok = SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) == 1 &&
+              (s.caFile.empty() ? SSL_CTX_load_verify_dir(context, "/etc/ssl/certs")
+                                : SSL_CTX_load_verify_file(context, s.caFile.c_str())) == 1;
+    X509_VERIFY_PARAM *check = SSL_CTX_get0_param(context);
+    const QHostAddress address(QString::fromStdString(s.host));
+    ok = ok && (address.isNull() ? X509_VERIFY_PARAM_set1_host(check, s.host.c_str(), 0)
+                                 : X509_VERIFY_PARAM_set1_ip_asc(check, s.host.c_str())) == 1;
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_app_data(context, this);
+    SSL_CTX_set_cert_verify_callback(context, &verifyCertificate, this);
+    SSL_CTX_set_info_callback(context, &watchHandshake);
+    ok = ok && mosquitto_void_option(m_client, MOSQ_OPT_SSL_CTX, context) == MOSQ_ERR_SUCCESS;
+    // The client holds a reference of its own.
+    SSL_CTX_free(context);
+    return ok;
+}
+
+QString MqttThread::reasonOf(int rc) const
+{
+    if (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE)
+        return tlsFailureText();
+    return failureText(rc);
+}
+
+QString MqttThread::socketErrorText(int error) const
+{
+    // Something took the connection and dropped it without a certificate: it is no TLS
+    // server (a broker without TLS drops the handshake as a malformed packet).
+    if (error == ECONNRESET && !m_certificateSeen)
+        return QStringLiteral("Broker spricht kein TLS");
+    errno = error;
+    return failureText(MOSQ_ERR_ERRNO);
+}
+
+QString MqttThread::tlsFailureText() const
+{
+    if (m_socketError != 0)
+        return socketErrorText(m_socketError);
+    // Whatever answered sent no certificate.
+    if (!m_certificateSeen)
+        return QStringLiteral("Broker spricht kein TLS");
+    switch (m_certificateResult) {
+    case X509_V_OK:
+        return failureText(MOSQ_ERR_TLS);
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return QStringLiteral("Zertifikat des Brokers gilt nicht für ") + quoted(m_settings.host);
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return QStringLiteral("Zertifikat des Brokers abgelaufen");
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return QStringLiteral("Zertifikat des Brokers noch nicht gültig");
+    default:
+        return QStringLiteral("Zertifikat des Brokers nicht vertrauenswürdig");
+    }
+}
+
+QString MqttThread::socketFailure() const
+{
+    const int fd = mosquitto_socket(m_client);
+    if (fd < 0)
+        return {};
+    // A socket that connects is not writable yet; one that failed is, and hung up.
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLHUP | POLLERR)))
+        return {};
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) == 0 || errno != ENOTCONN)
+        return {};
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error == 0)
+        error = m_socketError;
+    if (error == 0)
+        return QStringLiteral("Broker nicht erreichbar");
+    return socketErrorText(error);
+}
+
+void MqttThread::noteCertificate(int verifyResult)
+{
+    m_certificateSeen = true;
+    m_certificateResult = verifyResult;
+}
+
+void MqttThread::noteSocketError(int error)
+{
+    m_socketError = error;
 }
 
 void MqttThread::attemptFailed(const QString &reason)
@@ -272,13 +425,13 @@ void MqttThread::onConnect(mosquitto *client, void *self, int rc)
 {
     auto *t = static_cast<MqttThread *>(self);
     if (rc != 0) {
-        t->attemptFailed(refusalText(rc));
+        t->attemptFailed(refusalText(rc, !t->m_settings.userName.empty()));
         return;
     }
     const int sub = mosquitto_subscribe(client, nullptr, t->m_settings.subscribeTopic.c_str(),
                                         t->m_settings.qos);
     if (sub != MOSQ_ERR_SUCCESS) {
-        t->attemptFailed(failureText(sub));
+        t->attemptFailed(t->reasonOf(sub));
         return;
     }
     t->m_everUp = true;
@@ -330,10 +483,18 @@ MqttPort *MqttPort::factory()
 
 MqttSettings MqttPort::settings() const
 {
+    MqttSettings s = enteredSettings();
+    if (s.clientId.empty())
+        s.clientId = randomClientId();
+    return s;
+}
+
+MqttSettings MqttPort::enteredSettings() const
+{
     MqttSettings s;
     s.host = m_host;
     s.port = m_brokerPort;
-    s.clientId = m_clientId.empty() ? randomClientId() : m_clientId;
+    s.clientId = m_clientId;
     s.subscribeTopic = m_subscribeTopic;
     s.publishTopic = m_publishTopic;
     s.qos = m_qos;
@@ -361,6 +522,8 @@ void MqttPort::connect()
     m_problem = false;
     m_retrying = false;
     m_news.clear();
+    m_shownLink = BrokerLink::Connecting;
+    m_settingsInUse = enteredSettings();
     m_thread = std::make_unique<MqttThread>(*this, settings(), context());
     m_connected = m_thread->openLine();
     m_seenLinkChanges = -1;
@@ -419,7 +582,8 @@ void MqttPort::updateState()
     m_seenLinkChanges = changes;
     m_problem = false;
     QString reason;
-    switch (m_thread->link(&reason)) {
+    m_shownLink = m_thread->link(&reason);
+    switch (m_shownLink) {
     case BrokerLink::Connecting:
         m_stateText = QStringLiteral("Verbinde mit dem Broker \u2026");
         break;
@@ -459,6 +623,22 @@ QString MqttPort::displayName() const
 bool MqttPort::waitingForDevice() const
 {
     return m_connected && m_retrying;
+}
+
+QString MqttPort::waitingText() const
+{
+    if (!m_connected)
+        return {};
+    if (m_retrying)
+        return QStringLiteral("Warte auf Broker \u2026");
+    if (m_shownLink == BrokerLink::Connecting)
+        return QStringLiteral("Verbinde mit dem Broker \u2026");
+    return {};
+}
+
+bool MqttPort::settingsChangedSinceConnect() const
+{
+    return m_connected && !(enteredSettings() == m_settingsInUse);
 }
 
 QStringList MqttPort::takeLinkNews()

@@ -34,6 +34,8 @@ struct MqttSettings
     bool tls = false;
     std::string caFile;
     bool forwarding = false;
+
+    bool operator==(const MqttSettings &) const = default;
 };
 
 // Where a broker connection stands, as the GUI thread sees it.
@@ -67,6 +69,12 @@ public:
     // Counts every change of the link state, so the GUI can tell that something happened.
     int linkChanges() const { return m_linkChanges.load(std::memory_order_acquire); }
 
+    // On the thread, from the TLS layer while it connects: the result of checking the broker's
+    // certificate (an X509_V_ code, 0 if it was accepted), and the socket error of a handshake
+    // step, which the client library itself takes for "try again".
+    void noteCertificate(int verifyResult);
+    void noteSocketError(int error);
+
     // An attempt that neither succeeds nor fails within this time counts as failed.
     static constexpr std::chrono::seconds AttemptTimeout{10};
     // Waits between reconnect attempts: doubled after every failure, from the first to the last.
@@ -85,6 +93,15 @@ private:
 
     void startAttempt();
     void attemptFailed(const QString &reason);
+    // Why a call of the library failed, in German; right after the call (errno is read).
+    QString reasonOf(int rc) const;
+    QString tlsFailureText() const;
+    QString socketErrorText(int error) const;
+    // Hands the client a TLS context whose handshake we watch; false if the CA file is
+    // unreadable.
+    bool setUpTls();
+    // With TLS, the reason when the socket failed while the handshake still waits for it.
+    QString socketFailure() const;
     void publishPending();
     void setLink(BrokerLink link, const QString &reason);
 
@@ -99,6 +116,10 @@ private:
     std::chrono::milliseconds m_retryDelay = FirstRetryDelay;
     std::vector<OutgoingText> m_outgoing;
     DatagramFramer m_framer;
+    // Thread only, per attempt: what the TLS layer saw.
+    bool m_certificateSeen = false;
+    int m_certificateResult = 0;
+    int m_socketError = 0;
 
     mutable std::mutex m_stateMutex;
     BrokerLink m_link = BrokerLink::Connecting; // guarded by m_stateMutex
@@ -155,6 +176,9 @@ public:
     QString displayName() const override;
     // While a dropped connection is being re-established.
     bool waitingForDevice() const override;
+    // "Verbinde mit dem Broker …" during the first attempt, "Warte auf Broker …" while a
+    // dropped connection is being re-established.
+    QString waitingText() const override;
     QStringList takeLinkNews() override;
 
     const std::string &getHost() const { return m_host; }
@@ -192,15 +216,23 @@ public:
     const QString &stateText() const { return m_stateText; }
     // The state text is a failure or a lost connection.
     bool hasProblem() const { return m_problem; }
+    // While connected: the settings differ from those the connection was made with, which
+    // apply from the next connect on.
+    bool settingsChangedSinceConnect() const;
 
 private:
     // Every failure of the port goes through here: kept for the tile and the trace.
     void reportFailure(const QString &reason);
     void updateState();
+    // The settings as entered, with the client id as set (empty: random).
+    MqttSettings enteredSettings() const;
 
     QString m_stateText;
     bool m_problem = false;
     bool m_retrying = false;
+    BrokerLink m_shownLink = BrokerLink::Connecting;
+    // enteredSettings() when the connection was made.
+    MqttSettings m_settingsInUse;
     QStringList m_news;
     int m_seenLinkChanges = -1;
 };

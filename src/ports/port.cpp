@@ -112,6 +112,11 @@ void Port::noteFailure(const QString &reason)
     updateBoxText();
 }
 
+QString Port::waitingText() const
+{
+    return waitingForDevice() ? QStringLiteral("Warte auf Gerät …") : QString();
+}
+
 void Port::settingChanged()
 {
     if (!m_connected)
@@ -214,13 +219,17 @@ QString Port::refreshHealth(std::chrono::steady_clock::time_point now)
     const Port *firstSilent = nullptr;
     int waiting = 0;
     const Port *firstWaiting = nullptr;
+    QString waitingText;
     for (Port *p : allPorts()) {
         if (!p->m_connected)
             continue;
         ++connected;
         p->checkSilence(now);
-        if (p->waitingForDevice()) {
-            firstWaiting = firstWaiting ? firstWaiting : p;
+        if (const QString text = p->waitingText(); !text.isEmpty()) {
+            if (!firstWaiting) {
+                firstWaiting = p;
+                waitingText = text;
+            }
             ++waiting;
         } else if (p->silentFor() > 0) {
             firstSilent = firstSilent ? firstSilent : p;
@@ -230,7 +239,7 @@ QString Port::refreshHealth(std::chrono::steady_clock::time_point now)
     }
     // A missing device says more than the silence it causes.
     if (waiting > 0)
-        return aboutPorts(QStringLiteral("Warte auf Gerät …"), firstWaiting, waiting, connected);
+        return aboutPorts(waitingText, firstWaiting, waiting, connected);
     if (silent == 0)
         return {};
     return aboutPorts(QStringLiteral("Keine Daten seit %1 s").arg(longest), firstSilent, silent,

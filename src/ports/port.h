@@ -100,6 +100,9 @@ public:
     virtual QString displayName() const { return {}; }
     // While connected: the line was lost and the port waits for its device to come back.
     virtual bool waitingForDevice() const { return false; }
+    // While connected: what the port waits for, for the header and the tile ("Warte auf
+    // Gerät …"); empty while it waits for nothing.
+    virtual QString waitingText() const;
     // While connected, every poll: what happened to the line since the last call (lost, back),
     // as lines for the console and the status tooltip.
     virtual QStringList takeLinkNews() { return {}; }
@@ -153,7 +156,7 @@ public:
     // takeLinkNews of every port, in list order.
     static QStringList takeAllLinkNews();
     // Every refresh pass while connected: silence and tiles of all ports. Returns the German
-    // status text while a port waits for its device ("Warte auf Gerät …") or is silent
+    // status text while a port waits (its waitingText, such as "Warte auf Gerät …") or is silent
     // ("Keine Daten seit 12 s"), else an empty text. With several ports connected the text
     // names the port it is about ("COM3: Keine Daten seit 12 s"), or says how many they are
     // ("2 von 3 Schnittstellen: Keine Daten seit 12 s", the longest silence).

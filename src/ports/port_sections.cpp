@@ -43,6 +43,7 @@ void registerPortSections(SectionRegistry &sets)
     mqtt.addBool<MqttPort>("tls", &MqttPort::getTls, &MqttPort::setTls);
     mqtt.addString<MqttPort>("caFile", &MqttPort::getCaFile, &MqttPort::setCaFile);
     mqtt.addBool<MqttPort>("forward", &MqttPort::getForwarding, &MqttPort::setForwarding);
+    mqtt.addInteger<MqttPort>("silenceSeconds", &Port::getSilenceSeconds, &Port::setSilenceSeconds);
     addPollEntries(mqtt);
     MqttPort::fileSection = &mqtt;
 }

@@ -220,13 +220,14 @@ TEST_F(InterfaceStartUpTest, FailedConnectSaysWhy)
     EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0xC0C0C0u);
 }
 
-// The silence threshold is edited per port on its settings page.
+// The silence threshold is edited per port on its settings page, for every kind of port.
 TEST_F(InterfaceStartUpTest, SilenceThresholdIsEditedPerPort)
 {
     m_form->m_addUdpPortButton->click();
+    m_form->m_addMqttPortButton->click();
     m_form->m_tabBar->setActive(4);
     const std::vector<PortTile *> tiles = m_sheet->tiles();
-    ASSERT_EQ(tiles.size(), 2u);
+    ASSERT_EQ(tiles.size(), 3u);
     struct Step
     {
         PortTile *tile;
@@ -234,7 +235,8 @@ TEST_F(InterfaceStartUpTest, SilenceThresholdIsEditedPerPort)
         int value;
     };
     for (const Step &s : {Step{tiles[0], m_sheet->m_serialSilenceBox, 7},
-                          Step{tiles[1], m_sheet->m_udpSilenceBox, 0}}) {
+                          Step{tiles[1], m_sheet->m_udpSilenceBox, 0},
+                          Step{tiles[2], m_sheet->m_mqttSilenceBox, 12}}) {
         m_sheet->select(*s.tile);
         EXPECT_EQ(s.box->value(), 3);
         s.box->setValue(s.value);
@@ -245,6 +247,8 @@ TEST_F(InterfaceStartUpTest, SilenceThresholdIsEditedPerPort)
     m_sheet->select(*tiles[0]);
     EXPECT_EQ(m_sheet->m_serialSilenceBox->value(), 7);
     EXPECT_EQ(tiles[1]->m_port->m_silenceSeconds, 0);
+    m_sheet->select(*tiles[2]);
+    EXPECT_EQ(m_sheet->m_mqttSilenceBox->value(), 12);
 }
 
 // Against a real broker: the ribbon's button, the settings page, the tile's state, frames in and
@@ -293,7 +297,29 @@ TEST_F(InterfaceStartUpTest, MqttBrokerEndToEnd)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].payload, "#7F1;");
 
+    // A setting changed while connected waits for the next "Verbinden", and the page says so.
+    QLabel *pending = m_sheet->m_mqttPendingLabel;
+    EXPECT_TRUE(pending->isHidden());
+    m_sheet->m_mqttSubscribeEdit->setText(QStringLiteral("pultaro/anderes"));
+    emit m_sheet->m_mqttSubscribeEdit->editingFinished();
+    EXPECT_FALSE(pending->isHidden());
+    EXPECT_EQ(pending->text(), QStringLiteral("Änderungen gelten ab dem nächsten „Verbinden“."));
+    device.publish("pultaro/geraet", "#5F31;");
+    EXPECT_TRUE(waitFor([&] {
+        device.pump();
+        return channel5() == 31.0;
+    }));
+    // Changed back, nothing waits.
+    m_sheet->m_mqttSubscribeEdit->setText(QStringLiteral("pultaro/geraet"));
+    emit m_sheet->m_mqttSubscribeEdit->editingFinished();
+    EXPECT_TRUE(pending->isHidden());
+    m_sheet->m_mqttSubscribeEdit->setText(QStringLiteral("pultaro/anderes"));
+    emit m_sheet->m_mqttSubscribeEdit->editingFinished();
+
     m_form->m_disconnectButton->click();
+    EXPECT_TRUE(pending->isHidden());
+    m_sheet->m_mqttSubscribeEdit->setText(QStringLiteral("pultaro/geraet"));
+    emit m_sheet->m_mqttSubscribeEdit->editingFinished();
     broker.stop();
     m_form->m_connectButton->click();
     EXPECT_TRUE(waitFor([&] { return !m_form->m_protocolCore->m_connected; }));

@@ -121,29 +121,6 @@ TEST_F(ProtocolCoreTest, TwoValuesBetweenRefreshesShowTheLast)
     EXPECT_EQ(e.m_shown.size(), 1u);
 }
 
-class RecordingHost : public ProtocolCoreHost
-{
-public:
-    void showConnectStatus(BgrColor brush, const QString &caption) override
-    {
-        m_statuses.emplace_back(brush, caption);
-    }
-    void setAliveVisible(bool v) override { m_aliveVisible = v; }
-    void paintAlive(BgrColor c) override { m_alive.push_back(c); }
-    void updateViewStatus() override { ++m_viewUpdates; }
-    void endCompileState() override { ++m_endCompileState; }
-    void pollStep() override { ++m_polls; }
-    void showLinkProblem(const QString &reason) override { m_problems.push_back(reason); }
-
-    std::vector<std::pair<BgrColor, QString>> m_statuses;
-    std::vector<QString> m_problems;
-    bool m_aliveVisible = false;
-    std::vector<BgrColor> m_alive;
-    int m_viewUpdates = 0;
-    int m_endCompileState = 0;
-    int m_polls = 0;
-};
-
 TEST_F(ProtocolCoreTest, ConnectSendDisconnect)
 {
     TestPorts ports;

@@ -9,6 +9,7 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -66,8 +67,89 @@ inline bool waitForProgram(pid_t pid, std::chrono::milliseconds deadline = std::
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A free TCP port of 127.0.0.1 at the time of asking.
+inline quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// Certificates made with openssl for one test: a CA with a broker certificate for 127.0.0.1, a
+// second broker certificate of the same CA for another name, and a CA that signed neither.
+// Elliptic-curve keys, as they are made at once.
+class TestCertificates
+{
+public:
+    bool make()
+    {
+        const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        if (openssl.isEmpty() || !m_dir.isValid())
+            return false;
+        const auto run = [&](const QStringList &arguments) {
+            return waitForProgram(spawnProgram(openssl, arguments, path("openssl.log")),
+                                  std::chrono::seconds(60));
+        };
+        const QStringList key = {
+            QStringLiteral("-newkey"),  QStringLiteral("ec"),
+            QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+            QStringLiteral("-nodes"),   QStringLiteral("-days"),
+            QStringLiteral("2")};
+        const auto makeCa = [&](const QString &name) {
+            return run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + key +
+                       QStringList{QStringLiteral("-subj"), QStringLiteral("/CN=Test-CA ") + name,
+                                   QStringLiteral("-keyout"), path(name + ".key"),
+                                   QStringLiteral("-out"), path(name + ".crt")});
+        };
+        const auto makeServer = [&](const QString &name, const QString &altName) {
+            return run(
+                QStringList{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-CA"),
+                            ca(), QStringLiteral("-CAkey"), path("ca.key")} +
+                key +
+                QStringList{QStringLiteral("-subj"), QStringLiteral("/CN=") + name,
+                            QStringLiteral("-addext"), QStringLiteral("subjectAltName=") + altName,
+                            QStringLiteral("-keyout"), path(name + ".key"), QStringLiteral("-out"),
+                            path(name + ".crt")});
+        };
+        const bool made =
+            makeCa(QStringLiteral("ca")) && makeCa(QStringLiteral("fremd")) &&
+            makeServer(QStringLiteral("broker"), QStringLiteral("IP:127.0.0.1")) &&
+            makeServer(QStringLiteral("anderer"), QStringLiteral("DNS:anderer.example"));
+        // The broker reads the keys after dropping its rights.
+        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                QFileDevice::ExeOther);
+        for (const char *name : {"broker.key", "anderer.key"})
+            QFile::setPermissions(path(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadOther);
+        return made;
+    }
+
+    QString ca() const { return path("ca.crt"); }
+    QString foreignCa() const { return path("fremd.crt"); }
+    // The certificate and key for 127.0.0.1, and those for another name.
+    QString certificate(bool forThisHost) const
+    {
+        return path(forThisHost ? "broker.crt" : "anderer.crt");
+    }
+    QString key(bool forThisHost) const { return path(forThisHost ? "broker.key" : "anderer.key"); }
+    QString log() const
+    {
+        QFile f(path("openssl.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    }
+
+private:
+    QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
 // A mosquitto broker of the test on a free port of 127.0.0.1, from a generated configuration;
-// with a password file when asked. Stopped (and restartable on the same port) by the test.
+// with a password file when asked. Stopped (and restartable on the same ports) by the test.
+//
+// With TLS, port() speaks TLS with a certificate for 127.0.0.1, otherNamePort() with one for
+// another name, and plainPort() plain MQTT.
 class Broker
 {
 public:
@@ -81,13 +163,21 @@ public:
     // that user with that password may log in.
     bool start(const std::string &user = {}, const std::string &password = {})
     {
-        if (m_port == 0) {
-            QTcpServer probe;
-            if (!probe.listen(QHostAddress::LocalHost, 0))
-                return false;
-            m_port = probe.serverPort();
+        if (m_port == 0)
+            m_port = freePort();
+        if (m_port == 0)
+            return false;
+        QString config = QStringLiteral("persistence false\nlistener %1 127.0.0.1\n").arg(m_port);
+        if (m_certificates) {
+            const auto tls = [&](bool forThisHost) {
+                return QStringLiteral("certfile %1\nkeyfile %2\n")
+                    .arg(m_certificates->certificate(forThisHost),
+                         m_certificates->key(forThisHost));
+            };
+            config += tls(true);
+            config += QStringLiteral("listener %1 127.0.0.1\n").arg(m_otherNamePort) + tls(false);
+            config += QStringLiteral("listener %1 127.0.0.1\n").arg(m_plainPort);
         }
-        QString config = QStringLiteral("listener %1 127.0.0.1\npersistence false\n").arg(m_port);
         if (user.empty()) {
             config += QStringLiteral("allow_anonymous true\n");
         } else {
@@ -142,7 +232,22 @@ public:
 
     ~Broker() { stop(); }
 
+    // The next start serves TLS with these certificates, which must outlive the broker.
+    bool useTls(const TestCertificates &certificates)
+    {
+        m_certificates = &certificates;
+        if (m_port == 0)
+            m_port = freePort();
+        m_otherNamePort = freePort();
+        m_plainPort = freePort();
+        const std::vector<quint16> ports{m_port, m_otherNamePort, m_plainPort};
+        return std::find(ports.begin(), ports.end(), 0) == ports.end() &&
+               m_port != m_otherNamePort && m_port != m_plainPort && m_otherNamePort != m_plainPort;
+    }
+
     quint16 port() const { return m_port; }
+    quint16 otherNamePort() const { return m_otherNamePort; }
+    quint16 plainPort() const { return m_plainPort; }
     QString log() const
     {
         QFile f(logPath());
@@ -155,6 +260,9 @@ private:
     QTemporaryDir m_dir;
     pid_t m_pid = -1;
     quint16 m_port = 0;
+    const TestCertificates *m_certificates = nullptr;
+    quint16 m_otherNamePort = 0;
+    quint16 m_plainPort = 0;
 };
 
 // A second MQTT client that plays the devices and the other panels: single-threaded, driven by

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +45,12 @@ extern "C" const char *__tsan_default_suppressions()
     return "race:QWaitCondition::~QWaitCondition\n";
 }
 #endif
+
+// Readable QStrings in the messages of failed expectations.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 // Waits for a condition while the event loop runs; the deadline is generous because the tests
 // also run under sanitizers on a busy machine. Returns the condition's final value.
@@ -114,6 +122,7 @@ protected:
     {
         Port::setContext(PortContext{&m_core, &m_echo});
         m_core.setPorts(&portList());
+        m_core.setHost(&m_host);
     }
     ~PortFixture() override
     {
@@ -142,6 +151,26 @@ protected:
         return waitFor([&] { return valuesOf(e).size() >= n; });
     }
 
+    // Waits until the core showed a line that starts with the text. Lines about the link are
+    // taken by the core's poll timer: a test that took them itself would race with it.
+    bool waitForShownProblem(const QString &start)
+    {
+        return waitFor([&] {
+            return std::any_of(m_host.m_problems.begin(), m_host.m_problems.end(),
+                               [&](const QString &line) { return line.startsWith(start); });
+        });
+    }
+
+    // Waits until the header shows the caption.
+    bool waitForStatus(const QString &caption)
+    {
+        return waitFor([&] {
+            return !m_host.m_statuses.empty() && m_host.m_statuses.back().second == caption;
+        });
+    }
+
+    // Declared before the core, which reports to it until it is destroyed.
+    RecordingHost m_host;
     ProtocolCore m_core;
     EchoRecorder m_echo;
     std::vector<std::unique_ptr<RecordingInstrument>> m_instruments;

@@ -204,44 +204,43 @@ TEST_F(MqttPortTest, ForwardsTheFramesOfOtherPortsOnlyWhenAsked)
     }
 }
 
+// The lines about the link are checked where the core shows them: its poll timer takes them
+// from the port as soon as they are there.
 TEST_F(MqttPortTest, ReconnectsWhenTheBrokerReturns)
 {
     ASSERT_TRUE(startBroker());
     RecordingInstrument &first = instrument("#1");
     MqttPort &port = newPort();
     ASSERT_TRUE(connectAndWaitUp(port));
+    const QString name = QStringLiteral("MQTT 127.0.0.1:%1: ").arg(m_broker.port());
 
     m_broker.stop();
-    ASSERT_TRUE(waitFor([&] {
-        port.connectionLost();
-        return port.m_thread->link() == BrokerLink::Retrying;
-    }));
-    // A dropped broker does not end the connection of the other ports; the tile says why.
+    ASSERT_TRUE(waitForShownProblem(name + QStringLiteral("Verbindung zum Broker unterbrochen")));
+    // A dropped broker does not end the connection of the other ports; the tile says why and
+    // the header what the connection waits for.
     EXPECT_TRUE(m_core.m_connected);
     EXPECT_TRUE(port.hasProblem());
-    // Like a serial line waiting for its device; the console hears of the loss.
     EXPECT_TRUE(port.waitingForDevice());
-    EXPECT_TRUE(port.m_failure.startsWith(
-        QStringLiteral("MQTT 127.0.0.1:%1: Verbindung zum Broker unterbrochen")
-            .arg(m_broker.port())))
-        << port.m_failure.toStdString();
-    const QStringList lost = port.takeLinkNews();
-    ASSERT_EQ(lost.size(), 1);
-    EXPECT_EQ(lost[0], port.m_failure);
-    EXPECT_TRUE(port.stateText().startsWith(QStringLiteral("Verbindung zum Broker unterbrochen")))
+    EXPECT_TRUE(waitForStatus(QStringLiteral("Warte auf Broker …")));
+    // Later attempts fail for their own reason (refused); the tile follows them.
+    EXPECT_TRUE(port.m_failure.startsWith(name)) << port.m_failure.toStdString();
+    EXPECT_TRUE(port.stateText().endsWith(QStringLiteral(" – neuer Versuch …")))
         << port.stateText().toStdString();
+    // The loss is told once, not at every failed attempt.
+    const auto lines = [&](const QString &start) {
+        return std::count_if(m_host.m_problems.begin(), m_host.m_problems.end(),
+                             [&](const QString &line) { return line.startsWith(start); });
+    };
+    EXPECT_EQ(lines(name), 1);
 
     ASSERT_TRUE(startBroker());
-    ASSERT_TRUE(waitFor([&] {
-        port.connectionLost();
-        return port.m_thread->link() == BrokerLink::Up;
-    }));
+    ASSERT_TRUE(waitForShownProblem(name + QStringLiteral("wieder verbunden")));
+    EXPECT_EQ(m_host.m_problems.back(), name + QStringLiteral("wieder verbunden"));
+    EXPECT_EQ(lines(name), 2);
     EXPECT_EQ(port.stateText(), QStringLiteral("Verbunden mit dem Broker"));
     EXPECT_FALSE(port.waitingForDevice());
     EXPECT_TRUE(port.m_failure.isEmpty());
-    EXPECT_EQ(
-        port.takeLinkNews(),
-        QStringList{QStringLiteral("MQTT 127.0.0.1:%1: wieder verbunden").arg(m_broker.port())});
+    EXPECT_TRUE(waitForStatus(QStringLiteral("Verbunden")));
     TestClient(m_broker.port()).publish(DeviceTopic, "#1F42;");
     ASSERT_TRUE(waitForValues(first, 1));
     EXPECT_EQ(valuesOf(first), std::vector<double>{42});
@@ -266,8 +265,11 @@ TEST_F(MqttPortTest, FailedConnectsEndTheConnectionWithTheirReason)
     const LoginCase cases[] = {
         {"password of the session", "bediener", "geheim", "", true, ""},
         {"password from the environment", "bediener", "", "geheim", true, ""},
-        {"wrong password", "bediener", "falsch", "", false, "Anmeldung abgewiesen"},
-        {"no login", "", "", "", false, "Anmeldung abgewiesen"},
+        // The broker answers "not authorised", not "bad user name or password".
+        {"wrong password", "bediener", "falsch", "", false,
+         "Anmeldung abgewiesen: Benutzername oder Passwort falsch"},
+        {"no login", "", "", "", false,
+         "Anmeldung abgewiesen: Broker verlangt Benutzername und Passwort"},
     };
     for (const LoginCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,8 +291,7 @@ TEST_F(MqttPortTest, FailedConnectsEndTheConnectionWithTheirReason)
         } else {
             ASSERT_TRUE(waitForDisconnect());
             EXPECT_TRUE(port.hasProblem());
-            EXPECT_TRUE(port.stateText().startsWith(QString::fromUtf8(c.reason)))
-                << port.stateText().toStdString();
+            EXPECT_EQ(port.stateText(), QString::fromUtf8(c.reason));
         }
         m_core.disconnectPorts();
         Port::removeAll();
@@ -311,9 +312,78 @@ TEST_F(MqttPortTest, FailedConnectsEndTheConnectionWithTheirReason)
     port.setBrokerPort(silent.serverPort());
     m_core.connectPorts();
     EXPECT_TRUE(m_core.m_connected);
+    // Meanwhile the header says that the broker is still being reached, not "Verbunden".
+    ASSERT_FALSE(m_host.m_statuses.empty());
+    EXPECT_EQ(m_host.m_statuses.back().second, QStringLiteral("Verbinde mit dem Broker \u2026"));
+    EXPECT_EQ(port.waitingText(), QStringLiteral("Verbinde mit dem Broker \u2026"));
     ASSERT_TRUE(waitFor([&] { return !m_core.m_connected; },
                         MqttThread::AttemptTimeout + std::chrono::seconds(10)));
     EXPECT_EQ(port.stateText(), QStringLiteral("Broker antwortet nicht"));
+}
+
+// With TLS, a failed attempt names its cause like one without; the reasons of a refused
+// certificate say what is wrong with it.
+TEST_F(MqttPortTest, TlsFailuresNameTheirCause)
+{
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.make()) << certificates.log().toStdString();
+    ASSERT_TRUE(m_broker.useTls(certificates));
+    ASSERT_TRUE(startBroker());
+    struct Case
+    {
+        const char *name;
+        quint16 port;
+        QString caFile;
+        const char *reason; // empty: connects
+    };
+    const Case cases[] = {
+        {"trusted", m_broker.port(), certificates.ca(), ""},
+        {"unknown CA", m_broker.port(), certificates.foreignCa(),
+         "Zertifikat des Brokers nicht vertrauenswürdig"},
+        {"other name", m_broker.otherNamePort(), certificates.ca(),
+         "Zertifikat des Brokers gilt nicht für \u201E127.0.0.1\u201C"},
+        {"no TLS", m_broker.plainPort(), certificates.ca(), "Broker spricht kein TLS"},
+        {"nobody listens", freePort(), certificates.ca(),
+         "Broker nicht erreichbar: Verbindung abgewiesen"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MqttPort &port = newPort();
+        port.setBrokerPort(c.port);
+        port.setTls(true);
+        port.setCaFile(c.caFile.toStdString());
+        if (*c.reason == 0) {
+            EXPECT_TRUE(connectAndWaitUp(port));
+        } else {
+            m_core.connectPorts();
+            ASSERT_TRUE(waitForDisconnect());
+            EXPECT_EQ(port.stateText(), QString::fromUtf8(c.reason));
+        }
+        m_core.disconnectPorts();
+        Port::removeAll();
+    }
+}
+
+// A TLS broker that goes away refuses the retries at once, and is back within the longest wait
+// between two attempts.
+TEST_F(MqttPortTest, TlsConnectionReturnsWithItsBroker)
+{
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.make()) << certificates.log().toStdString();
+    ASSERT_TRUE(m_broker.useTls(certificates));
+    ASSERT_TRUE(startBroker());
+    MqttPort &port = newPort();
+    port.setTls(true);
+    port.setCaFile(certificates.ca().toStdString());
+    ASSERT_TRUE(connectAndWaitUp(port));
+    m_broker.stop();
+    ASSERT_TRUE(waitFor([&] {
+        return port.stateText().startsWith(
+            QStringLiteral("Broker nicht erreichbar: Verbindung abgewiesen"));
+    })) << port.stateText().toStdString();
+    ASSERT_TRUE(startBroker());
+    ASSERT_TRUE(waitFor([&] { return port.stateText() == "Verbunden mit dem Broker"; }));
+    EXPECT_TRUE(m_core.m_connected);
 }
 
 TEST_F(MqttPortTest, SettingsTheBrokerCannotTakeFailAtOnce)

@@ -167,7 +167,8 @@ const QByteArray MqttProject = "QXMQTTPORT\r\n"
                                "user \"bediener\"\r\n"
                                "tls true\r\n"
                                "caFile \"/etc/pultaro/ca.crt\"\r\n"
-                               "forward true\r\n";
+                               "forward true\r\n"
+                               "silenceSeconds 12\r\n";
 
 // The broker port's section round-trips every setting but the password, which a project file
 // never holds.
@@ -187,6 +188,7 @@ TEST_F(PortSectionsTest, MqttSectionRoundTripsWithoutThePassword)
     mqtt->setTls(true);
     mqtt->setCaFile("/etc/pultaro/ca.crt");
     mqtt->setForwarding(true);
+    mqtt->setSilenceSeconds(12);
     const QByteArray saved = save();
     EXPECT_EQ(saved.toStdString(), MqttProject.toStdString());
     EXPECT_FALSE(saved.contains("geheim"));
@@ -208,6 +210,7 @@ TEST_F(PortSectionsTest, MqttSectionRoundTripsWithoutThePassword)
     EXPECT_TRUE(loaded->m_tls);
     EXPECT_EQ(loaded->m_caFile, "/etc/pultaro/ca.crt");
     EXPECT_TRUE(loaded->m_forwarding);
+    EXPECT_EQ(loaded->m_silenceSeconds, 12);
     EXPECT_EQ(save().toStdString(), MqttProject.toStdString());
 }
 

@@ -74,6 +74,30 @@ public:
     std::vector<std::string> m_sent;
 };
 
+// A main window that records what the protocol core shows through it.
+class RecordingHost : public ProtocolCoreHost
+{
+public:
+    void showConnectStatus(BgrColor brush, const QString &caption) override
+    {
+        m_statuses.emplace_back(brush, caption);
+    }
+    void setAliveVisible(bool v) override { m_aliveVisible = v; }
+    void paintAlive(BgrColor c) override { m_alive.push_back(c); }
+    void updateViewStatus() override { ++m_viewUpdates; }
+    void endCompileState() override { ++m_endCompileState; }
+    void pollStep() override { ++m_polls; }
+    void showLinkProblem(const QString &reason) override { m_problems.push_back(reason); }
+
+    std::vector<std::pair<BgrColor, QString>> m_statuses;
+    std::vector<QString> m_problems;
+    bool m_aliveVisible = false;
+    std::vector<BgrColor> m_alive;
+    int m_viewUpdates = 0;
+    int m_endCompileState = 0;
+    int m_polls = 0;
+};
+
 // Decodes one frame under the decode lock, as a receive thread does.
 inline bool decodeFrame(ProtocolCore &t, std::string_view frame)
 {
