@@ -520,8 +520,12 @@ TEST_F(MainWindowTest, ARecorderThatCannotWriteShowsInTheStatusAndTheConsole)
     m_form->m_connectButton->click();
     const QString trouble =
         QStringLiteral("Aufzeichnung gestört: ") + file + QStringLiteral(": Ordner nicht gefunden");
-    EXPECT_EQ(m_form->m_statusLabel->text().toStdString(),
+    // The label may cut the caption where it would reach the tabs; the start always shows.
+    EXPECT_EQ(m_form->m_statusCaption.toStdString(),
               "Verbunden – Aufzeichnung gestört: Ordner nicht gefunden");
+    EXPECT_TRUE(m_form->m_statusLabel->text().startsWith(
+        QStringLiteral("Verbunden – Aufzeichnung gestört")))
+        << m_form->m_statusLabel->text().toStdString();
     EXPECT_EQ(m_form->m_connectStatus->brushColor(), Yellow);
     EXPECT_EQ(m_form->m_statusLabel->toolTip(), trouble);
     EXPECT_GE(
