@@ -148,15 +148,16 @@ void HistoryCsvWriter::appendDateTime(int64_t wallMs)
 
 void HistoryCsvWriter::appendNumber(double value, int decimals)
 {
+    // Values in their shortest form that reads back as the same double; times in fixed
+    // decimals.
     if (!std::isfinite(value))
         return; // an empty cell
     if (value == 0.0)
         value = 0.0; // drops the sign of -0
     char text[64];
-    const auto [end, ec] =
-        decimals < 0
-            ? std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15)
-            : std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    const auto [end, ec] = decimals < 0 ? std::to_chars(text, text + sizeof text, value)
+                                        : std::to_chars(text, text + sizeof text, value,
+                                                        std::chars_format::fixed, decimals);
     if (ec != std::errc())
         return;
     for (char *c = text; c != end; ++c) {

@@ -33,7 +33,8 @@ struct WallClockAnchor
 // the file recorder's form: the line "sep=;", a header with the curves' names and units, then one
 // line per distinct time: the time in seconds, the date and time, and the value of every curve
 // that has a point at that time (curves consolidated at their own times leave the others' cells
-// empty), numbers with the locale's decimal separator, lines ended by CR LF.
+// empty), numbers with the locale's decimal separator (values exactly as stored, in the shortest
+// form that reads back the same), lines ended by CR LF.
 //
 // The file is written through QSaveFile: it appears only when every line was written and
 // commit() succeeded; a failure, a cancel or destroying the writer leave no file behind (an

@@ -42,6 +42,8 @@ bool saveWidgetPicture(QWidget &widget, const QString &path, double scale, QStri
         svg.setOutputDevice(&file);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
+        // Drawing programs and browsers count 96 pixels to the inch.
+        svg.setResolution(96);
         svg.setTitle(widget.windowTitle());
         QPainter painter;
         written = painter.begin(&svg);
@@ -88,7 +90,9 @@ ChartDataExport::~ChartDataExport()
 bool ChartDataExport::start()
 {
     if (!m_writer.open(m_path)) {
-        finish(false, m_writer.errorText());
+        // Reported from the event loop, so that whoever started it can connect first.
+        QMetaObject::invokeMethod(
+            this, [this] { finish(false, m_writer.errorText()); }, Qt::QueuedConnection);
         return false;
     }
     m_chart.setHistoryFrozen(true);

@@ -37,7 +37,8 @@ public:
                     QObject *parent);
     ~ChartDataExport() override;
 
-    // Creates the file and starts; false (finished was emitted) when the file cannot be created.
+    // Creates the file and starts; false when the file cannot be created (finished follows from
+    // the event loop).
     bool start();
     // Stops without a file.
     void cancel();

@@ -561,6 +561,7 @@ ChartDataExport *ChartInteraction::startDataExport(double from, double to, const
     auto *job = new ChartDataExport(m_chart, from, to, path, this);
     m_export = job;
     connect(job, &ChartDataExport::finished, this, [this](bool ok, const QString &message) {
+        m_export = nullptr; // a new export may start while this one is being deleted
         if (ok)
             return;
         auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Daten exportieren"),

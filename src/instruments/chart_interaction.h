@@ -74,8 +74,9 @@ public:
 
     // Ends a data export in progress without a file.
     void abortExport();
-    // Starts writing the data of [from, to] to path, with progress; the result is reported in
-    // a message. Returns the export (owned by this object) or null when one is running.
+    // Starts writing the data of [from, to] to path, with progress; a failure is reported in a
+    // message. Returns the export (owned by this object; its finished signal follows from the
+    // event loop or a cancel) or null when one is running.
     ChartDataExport *startDataExport(double from, double to, const QString &path);
 
 protected:
