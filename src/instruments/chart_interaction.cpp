@@ -285,13 +285,13 @@ void ChartInteraction::paint(QPainter *painter)
 bool ChartInteraction::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_chart.m_chart->viewport())
-        return viewportEvent(event);
+        return handleViewportEvent(event);
     if (watched == m_chart.m_chart && event->type() == QEvent::KeyPress)
-        return keyEvent(static_cast<QKeyEvent *>(event));
+        return handleKey(static_cast<QKeyEvent *>(event));
     return false;
 }
 
-bool ChartInteraction::viewportEvent(QEvent *event)
+bool ChartInteraction::handleViewportEvent(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseMove: {
@@ -365,7 +365,7 @@ bool ChartInteraction::viewportEvent(QEvent *event)
     }
 }
 
-bool ChartInteraction::keyEvent(QKeyEvent *event)
+bool ChartInteraction::handleKey(QKeyEvent *event)
 {
     const double width = m_chart.timeAxis()->max() - m_chart.timeAxis()->min();
     switch (event->key()) {

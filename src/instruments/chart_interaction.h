@@ -83,8 +83,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool viewportEvent(QEvent *event);
-    bool keyEvent(QKeyEvent *event);
+    bool handleViewportEvent(QEvent *event);
+    bool handleKey(QKeyEvent *event);
     void paint(QPainter *painter);
     void paintBox(QPainter *painter, const std::vector<Line> &lines, QPointF anchor,
                   bool rightOfAnchor);

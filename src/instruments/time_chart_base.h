@@ -79,6 +79,11 @@ struct ChartSample
 // The curves keep their recording in a history of bounded size (older stretches reduced to their
 // minimum/maximum envelope) and hand the chart at most a few points per pixel column of the
 // visible window.
+//
+// Reading the chart (ChartInteraction, owned by the chart): a held chart keeps its drawing and
+// collects the window's pages as while zoomed; moving or zooming the time window through the
+// history counts as a zoom; the value axis may follow the visible points instead of the extent.
+// Each sample carries the wall clock of its time 0, so that an export can give calendar times.
 class TimeChartBase : public Instrument
 {
     Q_OBJECT
