@@ -36,6 +36,8 @@ constexpr BgrColor ToolLineColor = 0xACACAC;
 constexpr BgrColor RuleColor = 0x8F8F8F;
 constexpr BgrColor StatusPen = 0x5A5A5A;
 constexpr BgrColor StatusText = 0x626262;
+constexpr BgrColor StatusGood = 0x00FF00;
+constexpr BgrColor StatusWarning = 0x00FFFF;
 constexpr BgrColor ChannelAreaColor = 0xF0F0F0;
 constexpr int ToolButtonSize = 29;
 constexpr int ToolButtonStep = 30;
@@ -136,6 +138,8 @@ void MainWindow::buildStatus()
     m_connectStatus->setPenColor(StatusPen);
     m_connectStatus->setBrushColor(WindowColor);
     m_connectStatus->resize(StatusWidth, StatusHeight);
+    m_linkBrush = WindowColor;
+    m_linkCaption = QStringLiteral("Getrennt");
 
     m_statusLabel = new QLabel(QStringLiteral("Getrennt"), m_connectStatus);
     m_statusLabel->setObjectName(QStringLiteral("StatusLabel"));
@@ -424,9 +428,9 @@ void MainWindow::onAboutClicked()
 
 void MainWindow::showConnectStatus(BgrColor brush, const QString &caption)
 {
-    m_connectStatus->setBrushColor(brush);
-    m_statusLabel->setText(caption);
-    placeStatus();
+    m_linkBrush = brush;
+    m_linkCaption = caption;
+    showStatus();
     // Opening the ports may block for a moment; the status must show before that.
     m_connectStatus->repaint();
     m_statusLabel->repaint();
@@ -448,10 +452,51 @@ void MainWindow::placeStatus()
 
 void MainWindow::showLinkProblem(const QString &reason)
 {
-    m_statusLabel->setToolTip(reason);
-    m_connectStatus->setToolTip(reason);
+    m_linkReason = reason;
+    showStatusTip();
     if (!reason.isEmpty() && m_consoleView)
         m_consoleView->addNotice(reason);
+}
+
+void MainWindow::showRecordingProblem(const void *recorder, const QString &status,
+                                      const QString &line)
+{
+    std::erase_if(m_recordingProblems,
+                  [recorder](const RecordingProblem &p) { return p.recorder == recorder; });
+    if (!status.isEmpty())
+        m_recordingProblems.push_back({recorder, status, line});
+    if (!line.isEmpty() && m_consoleView)
+        m_consoleView->addNotice(line);
+    showStatus();
+}
+
+void MainWindow::showStatus()
+{
+    // Data lost while the status says "Verbunden" would go unnoticed: a recorder's trouble joins
+    // the caption and turns a good status yellow.
+    QString caption = m_linkCaption;
+    BgrColor brush = m_linkBrush;
+    if (!m_recordingProblems.empty()) {
+        caption += QStringLiteral(" – ") + m_recordingProblems.front().status;
+        if (brush == StatusGood)
+            brush = StatusWarning;
+    }
+    m_connectStatus->setBrushColor(brush);
+    m_statusLabel->setText(caption);
+    placeStatus();
+    showStatusTip();
+}
+
+void MainWindow::showStatusTip()
+{
+    QStringList lines;
+    if (!m_linkReason.isEmpty())
+        lines << m_linkReason;
+    for (const RecordingProblem &p : m_recordingProblems)
+        lines << p.line;
+    const QString tip = lines.join(QLatin1Char('\n'));
+    m_statusLabel->setToolTip(tip);
+    m_connectStatus->setToolTip(tip);
 }
 
 void MainWindow::setAliveVisible(bool visible)

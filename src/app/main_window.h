@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "core/protocol_core.h"
 
@@ -168,6 +169,9 @@ public:
     // ProtocolCoreHost.
     void showConnectStatus(BgrColor brush, const QString &caption) override;
     void showLinkProblem(const QString &reason) override;
+    // A recorder that cannot write its file: `status` joins the connection status while it lasts
+    // (empty: that recorder writes again), `line` goes to the console (empty: nothing to say).
+    void showRecordingProblem(const void *recorder, const QString &status, const QString &line);
     // Sizes the status to its caption and places it at the top right.
     void placeStatus();
     void setAliveVisible(bool visible) override;
@@ -193,4 +197,18 @@ private:
     void buildPageTerminal();
     void buildPageInterface();
     bool connected() const;
+    // The status as the connection and the recorders report it.
+    void showStatus();
+    void showStatusTip();
+
+    struct RecordingProblem
+    {
+        const void *recorder;
+        QString status;
+        QString line;
+    };
+    BgrColor m_linkBrush = 0;
+    QString m_linkCaption;
+    QString m_linkReason;
+    std::vector<RecordingProblem> m_recordingProblems;
 };

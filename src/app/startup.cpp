@@ -101,6 +101,7 @@ AppObjects::~AppObjects()
     }
     setAppProtocolCore(nullptr);
     setRunCanvas(nullptr);
+    FileRecorder::noticeHook = nullptr;
     m_form.m_editMode = nullptr;
     m_form.m_channelList = nullptr;
     m_form.m_projectCommands = nullptr;
@@ -260,6 +261,12 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     app->m_protocolCore->setConsole(app->m_consoleView.get());
     app->m_protocolCore->setPorts(&portList());
     Port::setContext({app->m_protocolCore.get(), app->m_terminalView.get()});
+
+    // A recorder that cannot write says so in the status and the console.
+    FileRecorder::noticeHook = [&form](const void *recorder, const QString &status,
+                                       const QString &line) {
+        form.showRecordingProblem(recorder, status, line);
+    };
 
     // 18. The project commands.
     app->m_fileHandling = std::make_unique<ProjectCommands>(&form);

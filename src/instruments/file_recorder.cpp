@@ -7,11 +7,15 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include "core/conversions.h"
 #include "instruments/app_context.h"
 #include "instruments/instrument_duplicate.h"
 #include "instruments/project_folder.h"
 #include "instruments/rectangle_shape.h"
+#include "project/file_error.h"
 #include "project/project_file.h"
 
 namespace {
@@ -96,22 +100,32 @@ void FileRecorder::newValue(double x)
 
 // --- GUI thread -------------------------------------------------------------------------------
 
+FileRecorder::NoticeHook FileRecorder::noticeHook;
+
+FileRecorder::~FileRecorder()
+{
+    if (!m_problem.isEmpty() && noticeHook)
+        noticeHook(this, QString(), QString());
+}
+
 void FileRecorder::showValue()
 {
     // Pending stays set: every refresh pass comes back to flush.
-    const bool open = m_recordFile.isOpen();
-    const bool any = m_exchange.drain([&](const RecordSample &s) {
-        if (open)
+    m_exchange.drain([&](const RecordSample &s) {
+        if (m_recording)
             writeSample(s);
     });
-    if (any && open)
-        m_recordFile.flush();
+    writeWaiting();
 }
 
 void FileRecorder::writeLine(const QByteArray &line)
 {
-    m_recordFile.write(line);
-    m_recordFile.write("\r\n", 2);
+    if (m_waiting.size() + line.size() + 2 > MaxWaitingBytes) {
+        ++m_droppedLines;
+        return;
+    }
+    m_waiting += line;
+    m_waiting += "\r\n";
 }
 
 void FileRecorder::writeSample(const RecordSample &sample)
@@ -134,6 +148,89 @@ void FileRecorder::writeSample(const RecordSample &sample)
     writeLine(line);
 }
 
+bool FileRecorder::openRecordFile()
+{
+    // Unbuffered: a write that the disk does not take whole says how much it took, so the rest
+    // waits and the file never gets a gap.
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    if (m_started) {
+        // A file deleted since the last recording is not created again.
+        mode |= QIODevice::Append;
+        if (!m_createAgain)
+            mode |= QIODevice::ExistingOnly;
+    } else {
+        // A new recording replaces the file, but never destroys an earlier recording: it is kept
+        // under another name first, and where that fails the new recording is appended.
+        const bool kept = keepPreviousRecording(m_recordFile.fileName());
+        mode |= kept ? QIODevice::Truncate : QIODevice::Append;
+    }
+    errno = 0;
+    if (!m_recordFile.open(mode)) {
+        const int error = QFileInfo(m_recordFile.fileName()).isDir() ? EISDIR : errno;
+        noteProblem(error, !m_started || m_createAgain);
+        return false;
+    }
+    // Only a file that exists counts as started; a failed creation is tried again.
+    m_started = true;
+    return true;
+}
+
+bool FileRecorder::recordFileVanished() const
+{
+    // Removed with its folder or alone, the open file takes every line and loses it with itself.
+    struct stat info = {};
+    return ::fstat(m_recordFile.handle(), &info) == 0 && info.st_nlink == 0;
+}
+
+void FileRecorder::writeWaiting()
+{
+    if (!m_recording)
+        return;
+    if (m_recordFile.isOpen() && recordFileVanished()) {
+        m_recordFile.close();
+        m_createAgain = true;
+    }
+    if (!m_recordFile.isOpen() && !openRecordFile())
+        return;
+    if (!m_waiting.isEmpty()) {
+        m_recordFile.unsetError();
+        errno = 0;
+        const qint64 written = m_recordFile.write(m_waiting);
+        const int error = errno;
+        if (written > 0)
+            m_waiting.remove(0, written);
+        if (!m_waiting.isEmpty()) {
+            const bool full = m_recordFile.error() == QFileDevice::ResourceError;
+            noteProblem(error != 0 ? error : (full ? ENOSPC : 0), true);
+            return;
+        }
+    }
+    noteWorking();
+}
+
+void FileRecorder::noteProblem(int errorNumber, bool writing)
+{
+    const QString reason = QString::fromStdString(fileErrorReason(errorNumber, writing));
+    const QString status = QStringLiteral("Aufzeichnung gestört: ") + reason;
+    if (status == m_problem)
+        return;
+    m_problem = status;
+    if (noticeHook)
+        noticeHook(this, status,
+                   QStringLiteral("Aufzeichnung gestört: ") + m_recordFile.fileName() +
+                       QStringLiteral(": ") + reason);
+}
+
+void FileRecorder::noteWorking()
+{
+    if (m_problem.isEmpty())
+        return;
+    m_problem.clear();
+    if (noticeHook)
+        noticeHook(this, QString(),
+                   QStringLiteral("Aufzeichnung läuft wieder: ") + m_recordFile.fileName());
+}
+
 void FileRecorder::streamStart()
 {
     m_accepting.store(false, std::memory_order_release);
@@ -141,38 +238,29 @@ void FileRecorder::streamStart()
         m_recordFile.close();
     // Whatever is still buffered was decoded outside a recording.
     m_exchange.drain([](const RecordSample &) {});
+    m_waiting.clear();
+    m_droppedLines = 0;
+    m_createAgain = false;
     m_recordFile.setFileName(recordPath());
     const int64_t now = m_clock.nowMs();
-    bool ok = false;
     if (m_started) {
-        // A file deleted since the last recording is not created again.
-        ok = m_recordFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly);
         m_startTicks.store(now - m_stoppedAt, std::memory_order_release);
     } else {
-        // A new recording replaces the file, but never destroys an earlier recording: it is kept
-        // under another name first, and where that fails the new recording is appended.
-        const bool kept = keepPreviousRecording(m_recordFile.fileName());
-        ok = m_recordFile.open(QIODevice::WriteOnly |
-                               (kept ? QIODevice::Truncate : QIODevice::Append));
         m_startTicks.store(now, std::memory_order_release);
         m_stoppedAt = 0;
-        if (ok) {
-            // Only a file that exists counts as started; a failed creation is tried again.
-            m_started = true;
-            m_sampleNumber = 0;
-            if (m_csvFile)
-                writeLine("sep=;");
-        }
+        // The file is replaced as soon as it opens.
+        m_sampleNumber = 0;
+        if (m_csvFile)
+            writeLine("sep=;");
     }
-    if (!ok)
-        return;
     const QLocale locale;
     const QDateTime stamp = QDateTime::currentDateTime();
     const QString start = QStringLiteral("--- ") +
                           locale.toString(stamp.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                           longTimeText(locale, stamp.time()) + QStringLiteral(" ---");
     writeLine(start.toUtf8());
-    m_recordFile.flush();
+    m_recording = true;
+    writeWaiting();
     m_accepting.store(true, std::memory_order_release);
 }
 
@@ -182,6 +270,20 @@ void FileRecorder::streamStop()
     showValue();
     m_stoppedAt = m_clock.nowMs() - m_startTicks.load(std::memory_order_acquire);
     m_recordFile.close();
+    m_recording = false;
+    const int64_t unwritten = m_waiting.count('\n') + m_droppedLines;
+    m_waiting.clear();
+    m_droppedLines = 0;
+    if (m_problem.isEmpty() && unwritten == 0)
+        return;
+    m_problem.clear();
+    if (noticeHook)
+        noticeHook(this, QString(),
+                   unwritten == 0
+                       ? QString()
+                       : QStringLiteral("Aufzeichnung beendet, %1 Zeilen nicht geschrieben: %2")
+                             .arg(unwritten)
+                             .arg(m_recordFile.fileName()));
 }
 
 void FileRecorder::resetValue()

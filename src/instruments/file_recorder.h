@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,13 @@ struct RecordSample
 // display. Kind 10.
 //
 // The first start after loading (or creating) and after a reset replaces the file; later starts
-// append and the recording time goes on from where it stopped. Every failure to open, write or
-// close the file is silent: the samples of that connection are dropped.
+// append and the recording time goes on from where it stopped.
+//
+// A file that cannot be opened or written (missing folder, no rights, full disk, folder removed
+// while recording) is reported once through noticeHook, and every flush tries again. The lines
+// not yet written wait in memory (up to MaxWaitingBytes) and go to the file in order once it
+// takes them, so the file always holds the start of the recording, never a gap. What still waits
+// when the connection ends is dropped, and said so.
 //
 // Threads: newValue runs on the receive thread that decoded the value; it only stores the sample
 // in one of two fixed buffers (no allocation, no file access). showValue (the refresh pass),
@@ -40,9 +46,18 @@ class FileRecorder : public Instrument
     Q_OBJECT
 public:
     static constexpr std::size_t BufferSize = 100;
+    static constexpr qsizetype MaxWaitingBytes = 8 << 20;
+
+    // How a recorder tells the user about its file: `status` is a short German text for the
+    // status area while writing fails (empty once it works again or the recording ended), `line`
+    // a message for the console (empty: none). Installed by the start-up; GUI thread.
+    using NoticeHook =
+        std::function<void(const void *recorder, const QString &status, const QString &line)>;
+    static NoticeHook noticeHook;
 
     // The recorder reads recording times from `clock` (null: the system's tick counter).
     explicit FileRecorder(QWidget *canvas, const TickClock *clock = nullptr);
+    ~FileRecorder() override;
 
     QLabel *m_titleLabel = nullptr;
     QLabel *m_fileLabel = nullptr;
@@ -80,10 +95,19 @@ public:
     bool recording() const { return m_recordFile.isOpen(); }
     int32_t sampleNumber() const { return m_sampleNumber; }
     uint64_t lostSamples() const { return m_exchange.lost(); }
+    // Why the file cannot be written at the moment, in German; empty while all is well.
+    const QString &problem() const { return m_problem; }
 
 private:
     void writeSample(const RecordSample &sample);
     void writeLine(const QByteArray &line);
+    // Opens the file as the recording's state asks; false (and the reason noted) on failure.
+    bool openRecordFile();
+    // Hands the waiting lines to the file, opening it where needed.
+    void writeWaiting();
+    bool recordFileVanished() const;
+    void noteProblem(int errorNumber, bool writing);
+    void noteWorking();
 
     std::string m_fileName;
     bool m_showSource = true;
@@ -93,6 +117,13 @@ private:
     bool m_timeStamp = false;
 
     QFile m_recordFile;
+    // Between streamStart and streamStop, whether or not the file is open.
+    bool m_recording = false;
+    // A file removed while recording is created again, unlike one gone between recordings.
+    bool m_createAgain = false;
+    QByteArray m_waiting;
+    int64_t m_droppedLines = 0;
+    QString m_problem;
     SampleExchange<RecordSample, BufferSize, false> m_exchange;
     const TickClock &m_clock;
     bool m_started = false;

@@ -13,6 +13,30 @@
 
 namespace {
 constexpr int DefaultFontPoints = 16;
+// The smallest size a text shrinks to before it no longer fits.
+constexpr int MinimumFontPoints = 6;
+
+// The largest point size from `points` down to the minimum (or `points` when that is below it)
+// at which the font fits; 0 when none does. Text extents grow with the size, so a bisection
+// finds it in a few measurements.
+template <typename Fits> int largestFittingPoints(QFont font, int points, const Fits &fits)
+{
+    const auto fitsAt = [&](int size) {
+        font.setPointSize(size);
+        return fits(font);
+    };
+    int low = std::min(MinimumFontPoints, points);
+    int high = points;
+    if (fitsAt(high))
+        return high;
+    if (high <= low || !fitsAt(low))
+        return 0;
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        (fitsAt(middle) ? low : high) = middle;
+    }
+    return low;
+}
 
 SectionDefinition *g_section = nullptr;
 
@@ -105,29 +129,65 @@ void NumericDisplay::arrangeControls()
     if (!m_valueLabel || !m_titleLabel)
         return;
     const int fw = m_frameWidth;
-    const int inner = height() - 2 * fw;
     const int room = std::max(width() - 2 * fw, 0);
+    int top = fw;
+    int inner = std::max(height() - 2 * fw, 0);
 
-    // The value has priority: the title gets the room the value leaves and is shortened with
-    // "…"; a value that does not fit even alone shows the overflow mark, never a part of itself.
+    // A font higher than the box would cut its text at the top and bottom ("42,5" reads "42 5"):
+    // both labels take the largest size up to the chosen one whose line fits the height. Where
+    // not even the smallest fits inside the frame, the text covers the frame instead.
+    QFont font = m_valueLabel->font();
+    font.setPointSize(m_fontPoints);
+    const auto fitsHeight = [&](const QFont &f) { return fontLineHeight(f) <= inner; };
+    int linePoints = largestFittingPoints(font, m_fontPoints, fitsHeight);
+    if (linePoints == 0) {
+        top = 0;
+        inner = height();
+        linePoints = std::max(largestFittingPoints(font, m_fontPoints, fitsHeight),
+                              std::min(MinimumFontPoints, m_fontPoints));
+    }
+    font.setPointSize(linePoints);
+
+    // The value has priority: it shrinks to the width before it gives way to the overflow mark,
+    // never showing a part of itself; the title gets the room the value leaves.
     QString value = m_valueText;
-    int valueWidth = textWidth(m_valueLabel->font(), value);
-    if (valueWidth > room) {
+    const auto fitsValue = [&](const QFont &f) {
+        return fontLineHeight(f) <= inner && textWidth(f, value) <= room;
+    };
+    int valuePoints = largestFittingPoints(font, linePoints, fitsValue);
+    if (valuePoints == 0) {
         value = QString::fromLatin1(OverflowMark);
-        valueWidth = room;
+        valuePoints = std::max(largestFittingPoints(font, linePoints, fitsValue),
+                               std::min(MinimumFontPoints, linePoints));
     }
+    QFont valueFont = font;
+    valueFont.setPointSize(valuePoints);
+    const int valueWidth = std::min(textWidth(valueFont, value), room);
+
     QString title = m_titleText;
-    int titleWidth = textWidth(m_titleLabel->font(), title);
-    if (titleWidth > room - valueWidth) {
-        titleWidth = room - valueWidth;
-        title = elidedText(m_titleLabel->font(), m_titleText, titleWidth);
+    int titleWidth = textWidth(font, title);
+    const bool titleCut = titleWidth > room - valueWidth;
+    if (titleCut) {
+        // A shortened title keeps a blank's width from the value: "Temperat… -19,85" would
+        // otherwise read as "Temperat…-19,85".
+        titleWidth = std::max(room - valueWidth - textWidth(font, QStringLiteral(" ")), 0);
+        title = elidedText(font, m_titleText, titleWidth);
     }
+
+    if (m_valueLabel->font() != valueFont)
+        m_valueLabel->setFont(valueFont);
+    if (m_titleLabel->font() != font)
+        m_titleLabel->setFont(font);
     if (m_valueLabel->text() != value)
         m_valueLabel->setText(value);
     if (m_titleLabel->text() != title)
         m_titleLabel->setText(title);
-    m_titleLabel->setGeometry(fw, fw, titleWidth, inner);
-    m_valueLabel->setGeometry(fw + titleWidth, fw, room - titleWidth, inner);
+    m_titleLabel->setGeometry(fw, top, titleWidth, inner);
+    m_valueLabel->setGeometry(fw + titleWidth, top, room - titleWidth, inner);
+    // What is not shown whole can still be read when pointed at.
+    const QString tip = value != m_valueText || titleCut ? m_titleText + m_valueText : QString();
+    if (toolTip() != tip)
+        setToolTip(tip);
 }
 
 void NumericDisplay::duplicate()
@@ -180,13 +240,17 @@ void NumericDisplay::setShowUnit(bool b)
 
 FontDescription NumericDisplay::fontDescription() const
 {
-    return fontDescriptionOf(*m_valueLabel);
+    // The labels may show a smaller size than the one chosen (see arrangeControls).
+    FontDescription font = fontDescriptionOf(*m_valueLabel);
+    font.m_size = m_fontPoints;
+    return font;
 }
 
 void NumericDisplay::setFontDescription(const FontDescription &font)
 {
     applyFontDescription(*m_valueLabel, font);
     applyFontDescription(*m_titleLabel, font);
+    m_fontPoints = m_valueLabel->font().pointSize();
     arrangeControls();
     changed();
 }

@@ -23,8 +23,8 @@ class NumericDisplay : public Instrument
     Q_OBJECT
 public:
     static constexpr std::size_t UnitMaxBytes = 10;
-    // Shown instead of a value too wide for the display: a number cut at its left edge would
-    // read as another number.
+    // Shown instead of a value too wide for the display even in the smallest font: a number cut
+    // at its left edge would read as another number.
     static constexpr const char *OverflowMark = "###";
 
     explicit NumericDisplay(QWidget *canvas);
@@ -39,7 +39,8 @@ public:
     bool m_showUnit = false;
     bool m_showSource = false;
 
-    // The texts in full; the labels show them fitted to the room (see arrangeControls).
+    // The texts in full; the labels show them fitted to the room (see arrangeControls), and the
+    // instrument's tooltip shows them whole where they are not.
     const QString &valueText() const { return m_valueText; }
     const QString &titleText() const { return m_titleText; }
 
@@ -69,6 +70,8 @@ public:
 private:
     QString m_valueText;
     QString m_titleText;
+    // The size chosen for both labels; they show it smaller where the box is too small for it.
+    int m_fontPoints = 16;
 };
 
 // The kind's section "QXNUMERICDISP", built once at start-up; later calls return the first.

@@ -55,6 +55,36 @@ void styleAxis(QValueAxis *axis)
     // A label shortened to "…" reads as no number at all; fitAxisTicks thins them out instead.
     axis->setTruncateLabels(false);
 }
+
+// Qt's own labels carry one decimal more than the tick spacing needs ("10,0" on an axis of whole
+// numbers): the format gets as many decimals as the ticks need to show their values, no more.
+void fitLabelDecimals(QValueAxis *axis)
+{
+    const double min = axis->min();
+    const double max = axis->max();
+    const int ticks = axis->tickCount();
+    if (!std::isfinite(min) || !std::isfinite(max) || !(max > min) || ticks < 2)
+        return;
+    const double step = (max - min) / (ticks - 1);
+    // The decimals Qt would show; a tick that differs from its rounding by less than their last
+    // place needs no more than that rounding.
+    const int most = std::clamp(int(-std::floor(std::log10(step))), 0, 15) + 1;
+    const double unseen = 0.5 * std::pow(10.0, -most);
+    int decimals = 0;
+    for (; decimals < most; ++decimals) {
+        const double scale = std::pow(10.0, decimals);
+        bool enough = true;
+        for (int i = 0; i < ticks && enough; ++i) {
+            const double tick = min + i * step;
+            enough = std::abs(tick - std::round(tick * scale) / scale) < unseen;
+        }
+        if (enough)
+            break;
+    }
+    const QString format = QStringLiteral("%.%1f").arg(decimals);
+    if (axis->labelFormat() != format)
+        axis->setLabelFormat(format);
+}
 } // namespace
 
 // --- ChartView -------------------------------------------------------------------------------
@@ -153,6 +183,11 @@ TimeChartBase::TimeChartBase(QWidget *canvas, int curves, const SamplerSetup &se
     m_refreshLater.setSingleShot(true);
     m_refreshLater.setInterval(0);
     connect(&m_refreshLater, &QTimer::timeout, this, &TimeChartBase::refreshCurves);
+    for (QValueAxis *axis : {m_axisX, m_axisY}) {
+        fitLabelDecimals(axis);
+        connect(axis, &QValueAxis::rangeChanged, this, [axis] { fitLabelDecimals(axis); });
+        connect(axis, &QValueAxis::tickCountChanged, this, [axis] { fitLabelDecimals(axis); });
+    }
     connect(m_axisX, &QValueAxis::rangeChanged, this, &TimeChartBase::axisRangeChanged);
     connect(m_axisY, &QValueAxis::rangeChanged, this, [this] {
         if (!m_applyingExtent)

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -24,6 +26,8 @@
 #include "app/startup.h"
 #include "app/tab_bar.h"
 #include "app/terminal_sheet.h"
+#include "instruments/app_context.h"
+#include "instruments/file_recorder.h"
 #include "instruments/rectangle_shape.h"
 #include "instruments/send_blink.h"
 #include "test_instruments.h"
@@ -471,6 +475,49 @@ TEST_F(MainWindowTest, ConnectAndDisconnectShowTheirStatus)
     m_form->m_connectButton->click();
     EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
     EXPECT_FALSE(m_form->m_protocolCore->m_connected);
+}
+
+// A recorder whose file cannot be written is not hidden behind "Verbunden": the status says so in
+// yellow until the file takes the values again, and the console has a line for each change.
+TEST_F(MainWindowTest, ARecorderThatCannotWriteShowsInTheStatusAndTheConsole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("messung/werte.dat"));
+    auto *recorder = new FileRecorder(runCanvas());
+    recorder->setFileName(file.toStdString());
+    rebuildRefreshList(); // as the compile pass does on entering run mode
+    m_form->showLinkProblem(QStringLiteral("COM7: Gerät getrennt"));
+
+    m_form->m_connectButton->click();
+    const QString trouble =
+        QStringLiteral("Aufzeichnung gestört: ") + file + QStringLiteral(": Ordner nicht gefunden");
+    EXPECT_EQ(m_form->m_statusLabel->text().toStdString(),
+              "Verbunden – Aufzeichnung gestört: Ordner nicht gefunden");
+    EXPECT_EQ(m_form->m_connectStatus->brushColor(), Yellow);
+    EXPECT_EQ(m_form->m_statusLabel->toolTip(), trouble);
+    EXPECT_GE(
+        m_form->m_statusLabel->width(),
+        m_form->m_statusLabel->fontMetrics().horizontalAdvance(m_form->m_statusLabel->text()));
+    const QString console = m_form->m_consoleSheet->m_textView->toPlainText();
+    EXPECT_EQ(console.count(trouble), 1) << console.toStdString();
+
+    // Every refresh pass tries again; the trouble is told once.
+    recorder->newValue(1);
+    m_form->m_protocolCore->refreshTick();
+    EXPECT_EQ(m_form->m_consoleSheet->m_textView->toPlainText(), console);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("messung"))));
+    recorder->newValue(2);
+    m_form->m_protocolCore->refreshTick();
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Verbunden"));
+    EXPECT_EQ(m_form->m_connectStatus->brushColor(), 0x00FF00u);
+    EXPECT_EQ(m_form->m_statusLabel->toolTip(), QString());
+    EXPECT_TRUE(m_form->m_consoleSheet->m_textView->toPlainText().contains(
+        QStringLiteral("Aufzeichnung läuft wieder: ") + file));
+
+    m_form->m_disconnectButton->click();
+    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Getrennt"));
+    delete recorder;
 }
 
 TEST_F(MainWindowTest, PollStepFlushesTheActiveTerminal)

@@ -159,7 +159,7 @@ const ListingCase listingCases[] = {
     {"filerec", KindFileRecorder, &FileRecorderRows, 220,
      "Schreibt eingehende numerische Werte in Datei. Optional können die Werte durchnummeriert "
      "werden und/oder mit einem Zeitstempel (in Sekunden) versehen werden. Nach dem Öffnen des "
-     "Projekts und nach \"Werte zurücksetzen\" wird die Datei überschrieben. Ansonsten werden "
+     "Projekts und nach \"Werte löschen\" wird die Datei überschrieben. Ansonsten werden "
      "bei mehrmaligem Verbinden die Werte jeweils angehängt.\n"
      "Die Option \"csv-kompatibel\" ermöglicht eine Spaltentrennung beim Öffnen der Datei mit "
      "Tabellenkalkulationen."},

@@ -8,6 +8,7 @@
 #include <QValueAxis>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -103,6 +104,54 @@ TEST_P(ChartLookTest, AShortChartShowsFewerNumbersNotShortenedOnes)
             << label->toPlainText().toStdString();
     EXPECT_LT(m_chart->valueAxis()->tickCount(), 6);
     EXPECT_GE(m_chart->valueAxis()->tickCount(), 2);
+}
+
+// The axis numbers carry the decimals their ticks need and no more: "10", not "10,0".
+TEST_P(ChartLookTest, AxisNumbersCarryOnlyTheDecimalsTheTicksNeed)
+{
+    const struct
+    {
+        double min;
+        double max;
+        int divisions;
+        std::vector<const char *> labels;
+    } cases[] = {
+        {0, 10, 5, {"0", "2", "4", "6", "8", "10"}},
+        {-100, 100, 4, {"-100", "-50", "0", "50", "100"}},
+        {0, 10, 4, {"0,0", "2,5", "5,0", "7,5", "10,0"}}, // one form for the whole axis
+        {0, 1, 5, {"0,0", "0,2", "0,4", "0,6", "0,8", "1,0"}},
+        {1, 1.5, 2, {"1,00", "1,25", "1,50"}},
+    };
+    const QChar point = m_chart->m_chart->chart()->locale().decimalPoint().front();
+    for (const auto &c : cases) {
+        m_chart->setTimeMax(c.max);
+        m_chart->setTimeMin(c.min);
+        m_chart->setTimeDivisions(c.divisions);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        QStringList expected;
+        for (const char *label : c.labels)
+            expected << QString::fromLatin1(label).replace(QLatin1Char(','), point);
+        // The labels of one axis share a parent item; the time axis is the one read left to right.
+        std::map<QGraphicsItem *, std::vector<QGraphicsTextItem *>> axes;
+        for (QGraphicsTextItem *label : labels())
+            axes[label->parentItem()].push_back(label);
+        QStringList shown;
+        for (auto &[parent, items] : axes) {
+            std::sort(items.begin(), items.end(), [](auto *a, auto *b) {
+                return a->sceneBoundingRect().x() < b->sceneBoundingRect().x();
+            });
+            QStringList texts;
+            for (QGraphicsTextItem *item : items)
+                texts << item->toPlainText();
+            if (items.size() > 1 &&
+                items.front()->sceneBoundingRect().y() == items.back()->sceneBoundingRect().y())
+                shown = texts;
+        }
+        EXPECT_EQ(shown.join(QLatin1Char(' ')).toStdString(),
+                  expected.join(QLatin1Char(' ')).toStdString())
+            << c.min << ".." << c.max;
+    }
 }
 
 TEST_P(ChartLookTest, TheChartColourFillsEverythingInsideTheFrame)

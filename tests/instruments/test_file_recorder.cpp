@@ -1,6 +1,6 @@
 // The file recorder: the lines it writes under German and English regional settings, replacing
-// and appending, silent failures, the buffer limit, file names, its section and its copy.
-// Recording times come from a manual clock.
+// and appending, files that cannot be written, the buffer limit, file names, its section and its
+// copy. Recording times come from a manual clock.
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +18,7 @@
 #include "instruments/project_folder.h"
 #include "instruments/rectangle_shape.h"
 #include "project/project_file.h"
+#include "small_file_system.h"
 
 namespace {
 
@@ -39,14 +40,27 @@ protected:
     ManualTickClock m_clock{100000};
     FileRecorder m_recorder{&m_canvas, &m_clock};
 
+    // What the recorders told the user: status text and console line.
+    struct Notice
+    {
+        QString status;
+        QString line;
+    };
+    std::vector<Notice> m_notices;
+
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
         setProjectFolder(m_dir.path() + QLatin1Char('/'));
         QLocale::setDefault(German);
+        FileRecorder::noticeHook = [this](const void *, const QString &status,
+                                          const QString &line) {
+            m_notices.push_back({status, line});
+        };
     }
     void TearDown() override
     {
+        FileRecorder::noticeHook = nullptr;
         setProjectFolder({});
         QLocale::setDefault(German);
     }
@@ -68,6 +82,12 @@ protected:
         QStringList result = text.split(QStringLiteral("\r\n"));
         result.removeLast();
         return result;
+    }
+
+    static QByteArray contents(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
     }
 
     // A value arriving at `ms` after the fixture's start.
@@ -284,7 +304,7 @@ TEST_F(FileRecorderTest, ResetMakesTheNextConnectionReplaceTheFile)
     EXPECT_EQ(got[2], "1;4;");
 }
 
-TEST_F(FileRecorderTest, AFileThatCannotBeOpenedFailsSilently)
+TEST_F(FileRecorderTest, AFileThatCannotBeOpenedIsTriedAgainAtTheNextConnection)
 {
     const QString missing = m_dir.filePath("fehlt/out.txt");
     m_recorder.setFileName(missing.toStdString());
@@ -318,6 +338,116 @@ TEST_F(FileRecorderTest, AFileThatCannotBeOpenedFailsSilently)
     EXPECT_TRUE(m_recorder.recording());
     m_recorder.streamStop();
     EXPECT_TRUE(QFile::exists(missing));
+}
+
+// A folder missing at the start or removed while recording: said once, with the file and the
+// reason, tried again at every flush, and the waiting lines go to the file once it can be made.
+TEST_F(FileRecorderTest, AMissingFolderIsReportedOnceAndTheLinesWaitUntilItIsBack)
+{
+    for (const bool removedWhileRecording : {false, true}) {
+        SCOPED_TRACE(removedWhileRecording ? "removed while recording" : "missing at the start");
+        m_notices.clear();
+        const QString folder = m_dir.filePath(QStringLiteral("messung"));
+        const QString file = folder + QStringLiteral("/werte.dat");
+        ASSERT_TRUE(!removedWhileRecording || QDir().mkpath(folder));
+        FileRecorder r(&m_canvas, &m_clock);
+        r.setFileName(file.toStdString());
+        r.streamStart();
+        r.newValue(1);
+        r.showValue();
+        if (removedWhileRecording) {
+            EXPECT_EQ(lines(file).size(), 2);
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        }
+        r.newValue(2);
+        r.showValue();
+        r.newValue(3);
+        r.showValue();
+        const QString reason = QStringLiteral("Ordner nicht gefunden");
+        ASSERT_EQ(m_notices.size(), 1u);
+        EXPECT_EQ(m_notices[0].status.toStdString(), "Aufzeichnung gestört: Ordner nicht gefunden");
+        EXPECT_EQ(m_notices[0].line,
+                  QStringLiteral("Aufzeichnung gestört: ") + file + QStringLiteral(": ") + reason);
+        EXPECT_EQ(r.problem(), m_notices[0].status);
+
+        ASSERT_TRUE(QDir().mkpath(folder));
+        r.newValue(4);
+        r.showValue();
+        ASSERT_EQ(m_notices.size(), 2u);
+        EXPECT_EQ(m_notices[1].status, "");
+        EXPECT_EQ(m_notices[1].line, QStringLiteral("Aufzeichnung läuft wieder: ") + file);
+        EXPECT_EQ(r.problem(), "");
+        r.streamStop();
+        const QStringList got = lines(file);
+        // Lines that reached the removed folder went with it; nothing after is lost.
+        const QStringList expected = removedWhileRecording
+                                         ? QStringList{"2 2", "3 3", "4 4"}
+                                         : QStringList{got.value(0), "1 1", "2 2", "3 3", "4 4"};
+        EXPECT_EQ(got, expected) << got.join('|').toStdString();
+        if (!removedWhileRecording) {
+            EXPECT_TRUE(isStartLine(got.value(0), German));
+        }
+        EXPECT_EQ(m_notices.size(), 2u) << "the recording ended with nothing left unwritten";
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
+}
+
+// A full disk: what is in the file stays as it is, the reason is said once, and once there is
+// room again the waiting lines follow in order, without a gap.
+TEST_F(FileRecorderTest, AFullDiskKeepsTheFileAndCatchesUpWhenThereIsRoomAgain)
+{
+    const SmallFileSystem disk(64);
+    if (!disk.isValid())
+        GTEST_SKIP() << "no small file system: " << disk.error().toStdString();
+    const QString file = disk.filePath(QStringLiteral("werte.dat"));
+    m_recorder.setFileName(file.toStdString());
+    m_recorder.streamStart();
+    for (int i = 1; i <= 3; ++i)
+        m_recorder.newValue(i);
+    m_recorder.showValue();
+    ASSERT_EQ(lines(file).size(), 4);
+    const QByteArray written = contents(file);
+    ASSERT_TRUE(disk.fill());
+
+    // More than the file's last, partly used page of the disk takes.
+    int value = 4;
+    for (int flush = 0; flush < 10; ++flush) {
+        for (int i = 0; i < 100; ++i, ++value)
+            m_recorder.newValue(value);
+        m_recorder.showValue();
+    }
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(m_notices[0].status.toStdString(), "Aufzeichnung gestört: Datenträger voll");
+    EXPECT_EQ(m_notices[0].line, QStringLiteral("Aufzeichnung gestört: ") + file +
+                                     QStringLiteral(": Datenträger voll"));
+    EXPECT_TRUE(contents(file).startsWith(written));
+
+    ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("ballast"))));
+    m_recorder.newValue(value);
+    m_recorder.showValue();
+    m_recorder.streamStop();
+    ASSERT_EQ(m_notices.size(), 2u);
+    EXPECT_EQ(m_notices[1].line, QStringLiteral("Aufzeichnung läuft wieder: ") + file);
+    const QStringList got = lines(file);
+    ASSERT_EQ(got.size(), 1 + value);
+    for (int i = 1; i <= value; ++i)
+        ASSERT_EQ(got[i], QString::number(i) + QLatin1Char(' ') + QString::number(i));
+}
+
+// What cannot be written by the end of the connection is dropped, and the console says how much.
+TEST_F(FileRecorderTest, LinesStillWaitingAtTheEndAreCountedInTheConsole)
+{
+    const QString file = m_dir.filePath(QStringLiteral("fehlt/out.dat"));
+    m_recorder.setFileName(file.toStdString());
+    m_recorder.streamStart();
+    m_recorder.newValue(1);
+    m_recorder.newValue(2);
+    m_recorder.streamStop();
+    ASSERT_EQ(m_notices.size(), 2u);
+    EXPECT_EQ(m_notices[1].status, "");
+    EXPECT_EQ(m_notices[1].line.toStdString(),
+              "Aufzeichnung beendet, 3 Zeilen nicht geschrieben: " + file.toStdString());
+    EXPECT_EQ(m_recorder.problem(), "");
 }
 
 TEST_F(FileRecorderTest, AtMostOneHundredValuesPerRefreshInterval)

@@ -254,6 +254,84 @@ TEST_F(NumericDisplayTest, ValueIsNeverCutAndTheTitleYields)
     }
 }
 
+// A box too small for the chosen font shrinks the value's font before it shows the overflow
+// mark: the value is never cut at the top, bottom or left, and what is not shown whole is the
+// instrument's tooltip. The chosen font stays the setting.
+TEST_F(NumericDisplayTest, ValueShrinksToItsBoxBeforeTheOverflowMark)
+{
+    struct Case
+    {
+        int width;
+        int height;
+        int points;
+        double value;
+        const char *shown;
+        bool smaller; // shown in a smaller font than chosen
+    };
+    const Case cases[] = {
+        {200, 50, 16, 42.5, "42,5", false},
+        {200, 30, 30, 42.5, "42,5", true}, // higher than the room inside the frame
+        {200, 20, 40, 42.5, "42,5", true}, // not even the smallest fits inside the frame
+        {200, 15, 30, -7.25, "-7,25", true},
+        {80, 50, 16, 123456.78, "123456,78", true}, // wider than the box
+        {40, 50, 16, 123456789.0, "###", true},     // too wide even in the smallest font
+    };
+    for (const Case &c : cases) {
+        NumericDisplay d(&m_canvas);
+        FontDescription font = d.fontDescription();
+        font.m_size = c.points;
+        d.setFontDescription(font);
+        d.setWidth(c.width);
+        d.setHeight(c.height);
+        d.newValue(c.value);
+        d.showValue();
+        const QLabel &value = *d.m_valueLabel;
+        const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_EQ(value.text().toStdString(), c.shown) << where;
+        EXPECT_EQ(d.fontDescription().m_size, c.points) << where;
+        EXPECT_EQ(value.font().pointSize() < c.points, c.smaller) << where;
+        EXPECT_LE(fontLineHeight(value.font()), value.height()) << where;
+        EXPECT_LE(textWidth(value.font(), value.text()), value.width()) << where;
+        EXPECT_TRUE(d.rect().contains(value.geometry())) << where;
+        if (value.text() == d.valueText())
+            EXPECT_EQ(d.toolTip().toStdString(), "") << where;
+        else
+            EXPECT_EQ(d.toolTip().toStdString(), d.valueText().toStdString()) << where;
+    }
+}
+
+// A shortened title stays a blank's width away from the value, so "Temperat… -19,85" does not
+// read as a range; the tooltip holds title and value in full.
+TEST_F(NumericDisplayTest, ShortenedTitleKeepsAGapBeforeTheValue)
+{
+    const struct
+    {
+        const char *name;
+        double value;
+        int height;
+    } cases[] = {{"Temperatur Kessel", 0.0, 50},
+                 {"Temperatur", -19.85, 50},
+                 {"Temperatur im Vorlauf des Heizkreises", -19.85, 22}};
+    for (const auto &c : cases) {
+        NumericDisplay d(&m_canvas);
+        d.setWidth(150);
+        d.setHeight(c.height);
+        d.setName(c.name);
+        d.setShowName(true);
+        d.newValue(c.value);
+        d.showValue();
+        const QLabel &title = *d.m_titleLabel;
+        const QLabel &value = *d.m_valueLabel;
+        ASSERT_TRUE(title.text().endsWith(QChar(0x2026))) << title.text().toStdString();
+        EXPECT_EQ(value.text(), d.valueText()) << c.name;
+        const int titleEnd = title.x() + textWidth(title.font(), title.text());
+        const int valueStart = value.x() + value.width() - textWidth(value.font(), value.text());
+        EXPECT_GE(valueStart - titleEnd, textWidth(title.font(), QStringLiteral(" "))) << c.name;
+        EXPECT_EQ(d.toolTip().toStdString(), (d.titleText() + d.valueText()).toStdString())
+            << c.name;
+    }
+}
+
 TEST_F(NumericDisplayTest, WideningTheDisplayShowsTheWholeTitleAgain)
 {
     // Resize events reach shown widgets only.
