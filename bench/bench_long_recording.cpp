@@ -5,6 +5,10 @@
 // paint for both views. The chart draws curve 1; the reduction of curves 2 to 4 is timed beside
 // it and added, as a four-curve chart would do it in the same refresh.
 //
+// Then the reading of the chart over that recording: the read-out under the mouse (all four
+// curves), a scroll and a zoom step of the held chart with refresh and paint, the export of every
+// point held to a spreadsheet file (speed and the memory it takes) and of the chart as PNG and SVG.
+//
 // Usage: bench_long_recording [--hold SECONDS] [days [picture.png]] (default 7 days; fractions
 // allowed); the picture is the chart showing the whole recording. --hold keeps the chart's
 // window open that long afterwards, showing the whole recording (for a look or a screenshot:
@@ -13,9 +17,13 @@
 // The signal is a slow sine with noise, a small spike every 1 000 003 samples and one spike to
 // 18 two hours in, long consolidated at the end of a long recording.
 #include <QApplication>
+#include <QChart>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
+#include <QValueAxis>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -27,8 +35,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <tuple>
 
+#include "core/history_csv.h"
+#include "core/history_readout.h"
 #include "core/time_history.h"
+#include "instruments/chart_export.h"
+#include "instruments/chart_interaction.h"
 #include "instruments/time_chart.h"
 
 namespace {
@@ -95,6 +109,143 @@ ViewTimes refreshAndPaint(TimeChart &chart, double x0, double x1, const char *pi
     if (picture)
         image.save(QString::fromLocal8Bit(picture));
     return best;
+}
+
+// The resident memory now (not the peak), from /proc.
+double currentRssMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
+}
+
+struct StepTimes
+{
+    double mean = 0.0;
+    double longest = 0.0;
+};
+
+// A step of the held chart (scroll or zoom), then the other three curves reduced and the chart
+// painted, as a four-curve chart would do it.
+template <class Step> StepTimes timeSteps(TimeChart &chart, int steps, Step step)
+{
+    QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    QList<QPointF> points;
+    StepTimes t;
+    for (int i = 0; i < steps; ++i) {
+        const Clock::time_point t0 = Clock::now();
+        step(i);
+        const double x0 = chart.timeAxis()->min();
+        const double x1 = chart.timeAxis()->max();
+        for (int k = 1; k < TimeChartBase::MaxCurves; ++k)
+            chart.history(k).decimate(x0, x1, 1280, points);
+        QPainter painter(&image);
+        chart.render(&painter);
+        painter.end();
+        const double ms = msSince(t0);
+        t.mean += ms / steps;
+        t.longest = std::max(t.longest, ms);
+    }
+    return t;
+}
+
+void benchReading(TimeChart &chart, double end)
+{
+    ChartInteraction &reader = *chart.interaction();
+    const QRectF plot = chart.m_chart->chart()->plotArea();
+    for (const auto &[from, to, name] :
+         {std::tuple{0.0, end, "whole recording"}, std::tuple{0.0, 3600.0, "first hour"}}) {
+        chart.setTimeMin(from);
+        chart.setTimeMax(to);
+        chart.refreshCurves();
+        constexpr int Moves = 2000;
+        double longest = 0.0;
+        double total = 0.0;
+        std::size_t lines = 0;
+        for (int i = 0; i < Moves; ++i) {
+            const double px = plot.left() + plot.width() * (i + 0.5) / Moves;
+            const Clock::time_point t0 = Clock::now();
+            const double x = reader.timeAt(px);
+            lines += reader.readout(x).size();
+            for (int k = 1; k < TimeChartBase::MaxCurves; ++k)
+                lines += readHistory(chart.history(k), x, chart.columnWidth()).found ? 1 : 0;
+            const double ms = msSince(t0);
+            longest = std::max(longest, ms);
+            total += ms;
+        }
+        std::printf("read-out per mouse move (%s, four curves): mean %.4f ms, longest %.4f ms "
+                    "(%zu lines)\n",
+                    name, total / Moves, longest, lines);
+    }
+
+    chart.setTimeMin(0.0);
+    chart.setTimeMax(end);
+    chart.refreshCurves();
+    chart.hold();
+    const double width = end;
+    const StepTimes zoomIn = timeSteps(chart, 20, [&](int) { chart.zoomTime(end / 3, 0.8); });
+    const StepTimes scroll = timeSteps(chart, 20, [&](int i) {
+        const double w = chart.timeAxis()->max() - chart.timeAxis()->min();
+        chart.scrollTime((i < 10 ? 1 : -1) * w / 10);
+    });
+    const StepTimes zoomOut =
+        timeSteps(chart, 20, [&](int) { chart.zoomTime(end / 3, 1.0 / 0.8); });
+    std::printf("held chart, step + refresh + paint 1280x720 (from the whole recording of %.0f "
+                "s): zoom in mean %.2f ms (longest %.2f), scroll mean %.2f ms (longest %.2f), "
+                "zoom out mean %.2f ms (longest %.2f)\n",
+                width, zoomIn.mean, zoomIn.longest, scroll.mean, scroll.longest, zoomOut.mean,
+                zoomOut.longest);
+    chart.resume();
+
+    // Every point held, as the export writes it from the chart's menu.
+    const QString csv =
+        QStringLiteral("/tmp/pultaro-bench-export-%1.csv").arg(QCoreApplication::applicationPid());
+    std::vector<CsvCurve> curves;
+    for (int k = 0; k < TimeChartBase::MaxCurves; ++k)
+        curves.push_back({&chart.history(k), QStringLiteral("Kanal %1").arg(k + 1), {}});
+    const double rssBefore = currentRssMiB();
+    double rssMost = rssBefore;
+    const double cpu0 = threadCpuMs();
+    const Clock::time_point t0 = Clock::now();
+    HistoryCsvWriter writer(curves, -HUGE_VAL, HUGE_VAL, {{0.0, 1'766'000'000'000}});
+    bool ok = writer.open(csv);
+    HistoryCsvWriter::Result result = HistoryCsvWriter::Result::More;
+    for (int slice = 0; ok && result == HistoryCsvWriter::Result::More; ++slice) {
+        result = writer.writeRows(65536);
+        if (slice % 16 == 0)
+            rssMost = std::max(rssMost, currentRssMiB());
+    }
+    ok = ok && result == HistoryCsvWriter::Result::Done && writer.commit();
+    const double seconds = msSince(t0) / 1000.0;
+    const double cpuSeconds = (threadCpuMs() - cpu0) / 1000.0;
+    const QFileInfo written(csv);
+    std::printf("CSV export of every point held: %s, %zu points (of %lld recorded) in %.2f s "
+                "(CPU %.2f s): %.2f M points/s, %.1f MiB file; resident memory %.1f MiB before, "
+                "at most %.1f MiB during\n",
+                ok ? "ok" : "FAILED", writer.writtenPoints(),
+                static_cast<long long>(end * 100.0 * TimeChartBase::MaxCurves), seconds, cpuSeconds,
+                static_cast<double>(writer.writtenPoints()) / seconds / 1e6,
+                static_cast<double>(written.size()) / (1024.0 * 1024.0), rssBefore, rssMost);
+    QFile::remove(csv);
+
+    for (const char *suffix : {"png", "svg"}) {
+        const QString path = QStringLiteral("/tmp/pultaro-bench-chart-%1.%2")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(QLatin1String(suffix));
+        double best = HUGE_VAL;
+        QString error;
+        for (int run = 0; run < 5; ++run) {
+            const Clock::time_point p0 = Clock::now();
+            ok = saveWidgetPicture(chart, path, 1.0, error);
+            best = std::min(best, msSince(p0));
+        }
+        std::printf("%s export of the chart (whole recording, 1280x720): %s, %.2f ms, %.0f KiB\n",
+                    suffix, ok ? "ok" : "FAILED", best,
+                    static_cast<double>(QFileInfo(path).size()) / 1024.0);
+        QFile::remove(path);
+    }
 }
 
 } // namespace
@@ -194,6 +345,7 @@ int main(int argc, char **argv)
                 "first hour %.2f ms (refresh %.2f; CPU time %.2f)\n",
                 whole.total, whole.refresh, whole.totalCpu, zoom.total, zoom.refresh,
                 zoom.totalCpu);
+    benchReading(chart, end);
     if (holdSeconds > 0) {
         std::fflush(stdout);
         chart.setTimeMin(0.0);

@@ -2,7 +2,7 @@
 # Installs the Debian packages Pultaro needs to build, run and test, and any named as arguments,
 # if any are missing.
 set -euo pipefail
-packages=(qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev cmake ninja-build g++
+packages=(qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev qt6-svg-dev cmake ninja-build g++
           libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core socat ccache pkg-config
           qt6-translations-l10n libmosquitto-dev libssl-dev mosquitto mosquitto-clients "$@")
 missing=()

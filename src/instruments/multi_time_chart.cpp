@@ -97,6 +97,11 @@ void MultiTimeChart::setCurveSource(int curve, std::string_view source)
     changed();
 }
 
+QString MultiTimeChart::curveName(int curve) const
+{
+    return QStringLiteral("Kanal %1").arg(curve + 1);
+}
+
 bool MultiTimeChart::titleWanted() const
 {
     return m_showName || m_showUnit;

@@ -40,6 +40,7 @@ public:
     void setCurveActive(int curve, bool active) { setCurveActiveAt(curve - 1, active); }
     BgrColor getCurveColor(int curve) const { return getCurveColorAt(curve - 1); }
     void setCurveColor(int curve, BgrColor c) { setCurveColorAt(curve - 1, c); }
+    QString curveName(int curve) const override;
 
 protected:
     bool titleWanted() const override;

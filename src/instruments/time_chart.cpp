@@ -33,6 +33,16 @@ void TimeChart::setShowSource(bool b)
     changed();
 }
 
+QString TimeChart::curveName(int) const
+{
+    // The name the user gave, else the formula that makes the curve.
+    if (!m_name.empty())
+        return QString::fromStdString(m_name);
+    if (!m_source.empty())
+        return QString::fromStdString(m_source);
+    return QStringLiteral("Wert");
+}
+
 bool TimeChart::titleWanted() const
 {
     return m_showName || m_showUnit || m_showSource;

@@ -23,6 +23,7 @@ public:
     void setShowSource(bool b);
     BgrColor getCurveColor() const { return getCurveColorAt(0); }
     void setCurveColor(BgrColor c) { setCurveColorAt(0, c); }
+    QString curveName(int curve) const override;
 
 protected:
     bool titleWanted() const override;

@@ -11,9 +11,12 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "core/conversions.h"
+#include "instruments/chart_interaction.h"
 #include "instruments/colors.h"
 #include "instruments/instrument_duplicate.h"
 #include "instruments/rectangle_shape.h"
@@ -98,7 +101,7 @@ ChartView::ChartView(QChart *chart, QWidget *parent) : QChartView(chart, parent)
 
 void ChartView::mousePressEvent(QMouseEvent *event)
 {
-    // The right button un-zooms on release; the view's own step-wise zoom-out is not used.
+    // The right button acts on release; the view's own step-wise zoom-out is not used.
     if (event->button() == Qt::RightButton) {
         event->accept();
         return;
@@ -110,10 +113,17 @@ void ChartView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
         event->accept();
-        emit unzoomRequested();
+        emit rightClicked(event->position().toPoint());
         return;
     }
     QChartView::mouseReleaseEvent(event);
+}
+
+void ChartView::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    QChartView::drawForeground(painter, rect);
+    if (m_foregroundPainter)
+        m_foregroundPainter(painter);
 }
 
 // --- TimeChartBase ---------------------------------------------------------------------------
@@ -179,10 +189,14 @@ TimeChartBase::TimeChartBase(QWidget *canvas, int curves, const SamplerSetup &se
         connect(axis, &QValueAxis::tickCountChanged, this, [axis] { fitLabelDecimals(axis); });
     }
     connect(m_axisX, &QValueAxis::rangeChanged, this, &TimeChartBase::axisRangeChanged);
-    connect(m_axisY, &QValueAxis::rangeChanged, this, &TimeChartBase::axisRangeChanged);
+    connect(m_axisY, &QValueAxis::rangeChanged, this, [this] {
+        if (!m_applyingExtent)
+            m_userValueRange = true;
+        axisRangeChanged();
+    });
     connect(chart, &QChart::plotAreaChanged, &m_refreshLater, qOverload<>(&QTimer::start));
     connect(chart, &QChart::plotAreaChanged, this, &TimeChartBase::fitAxisTicks);
-    connect(m_chart, &ChartView::unzoomRequested, this, &TimeChartBase::unzoom);
+    m_interaction = new ChartInteraction(*this);
 
     setExtent(m_timeMin, m_timeMax, m_valueMin, m_valueMax);
     m_chart->show();
@@ -200,6 +214,9 @@ TimeChartBase::~TimeChartBase()
     stopSampler();
     // The chart's signals reach this object's slots; it goes while they can still run.
     m_refreshLater.stop();
+    // An export in progress reads the histories; it ends first.
+    delete m_interaction;
+    m_interaction = nullptr;
     delete m_chart;
     m_chart = nullptr;
 }
@@ -219,26 +236,59 @@ void TimeChartBase::takeSample(int64_t elapsedMs)
     sample.time = static_cast<double>(elapsedMs) / 1000.0;
     for (int k = 0; k < m_curveCount; ++k)
         sample.values[k] = m_curveSource[k] ? m_curveSource[k]->value() : 0.0;
+    const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    sample.wallOffsetMs = static_cast<int64_t>(wallMs) - elapsedMs;
     m_exchange.put(sample);
 }
 
 bool TimeChartBase::moveSamples()
 {
     const bool any = m_exchange.drain([this](const ChartSample &s) {
+        // The wall clock and the recording time part at a disconnect (or when the system's
+        // clock is set): a new stretch of calendar time begins.
+        constexpr int64_t AnchorToleranceMs = 1000;
+        if (m_anchors.empty() ||
+            std::abs(s.wallOffsetMs - m_anchors.back().offsetMs) > AnchorToleranceMs)
+            m_anchors.push_back({s.time, s.wallOffsetMs});
+        if (m_historyFrozen) {
+            m_frozenSamples.push_back(s);
+            return;
+        }
         for (int k = 0; k < m_curveCount; ++k)
             m_history[k].append(s.time, s.values[k]);
     });
     if (!any)
         return false;
     moveWindow();
-    refreshCurves();
+    // A held chart keeps its drawing; what came meanwhile shows at resume.
+    if (!m_held)
+        refreshCurves();
     return true;
+}
+
+void TimeChartBase::setHistoryFrozen(bool frozen)
+{
+    if (m_historyFrozen == frozen)
+        return;
+    m_historyFrozen = frozen;
+    if (frozen)
+        return;
+    for (const ChartSample &s : m_frozenSamples)
+        for (int k = 0; k < m_curveCount; ++k)
+            m_history[k].append(s.time, s.values[k]);
+    const bool any = !m_frozenSamples.empty();
+    m_frozenSamples.clear();
+    m_frozenSamples.shrink_to_fit();
+    if (any && !m_held)
+        refreshCurves();
 }
 
 void TimeChartBase::moveWindow()
 {
     const double last = lastTime();
-    if (m_zoomed) {
+    if (m_zoomed || m_held) {
         // The view stays where the user put it; the pages it misses are applied at un-zoom.
         if (last > m_extentRight + m_pendingShift)
             m_pendingShift += m_timeRange;
@@ -265,6 +315,7 @@ void TimeChartBase::refreshCurves()
         m_history[k].decimate(x0, x1, columns, m_points);
         m_series[k]->replace(m_points);
     }
+    applyAutomaticValueAxis();
 }
 
 // --- window and zoom --------------------------------------------------------------------------
@@ -292,7 +343,9 @@ void TimeChartBase::applyExtent()
         return;
     m_applyingExtent = true;
     m_axisX->setRange(m_extentLeft, m_extentRight);
-    m_axisY->setRange(m_extentBottom, m_extentTop);
+    // An automatic value axis is fitted by the refresh that follows.
+    if (!m_valueAxisAutomatic)
+        m_axisY->setRange(m_extentBottom, m_extentTop);
     m_applyingExtent = false;
 }
 
@@ -308,18 +361,161 @@ void TimeChartBase::axisRangeChanged()
 void TimeChartBase::unzoom()
 {
     m_zoomed = false;
+    m_userValueRange = false;
+    if (m_valueAxisAutomatic) {
+        m_applyingExtent = true;
+        m_axisY->setRange(m_extentBottom, m_extentTop);
+        m_applyingExtent = false;
+    }
     applyExtent();
     refreshCurves();
+}
+
+// --- reading the chart -------------------------------------------------------------------------
+
+void TimeChartBase::hold()
+{
+    m_held = true;
+}
+
+void TimeChartBase::resume()
+{
+    m_held = false;
+    unzoom();
+    // The live page at once, with every page missed while held or zoomed.
+    moveWindow();
+    refreshCurves();
+}
+
+void TimeChartBase::scrollTime(double dt)
+{
+    if (!std::isfinite(dt) || dt == 0.0)
+        return;
+    const double left = m_axisX->min();
+    const double width = m_axisX->max() - left;
+    // The window stays within what was recorded (and the live page).
+    const TimeHistory &h = m_history[0];
+    const double first = h.count() > 0 ? std::min(h.x(0), m_extentLeft) : m_extentLeft;
+    const double last =
+        std::max({lastTime(), m_extentRight, h.count() > 0 ? h.x(h.count() - 1) : m_extentRight});
+    double newLeft = left + dt;
+    if (last - first > width)
+        newLeft = std::clamp(newLeft, first, last - width);
+    else
+        newLeft = left;
+    if (newLeft == left)
+        return;
+    m_axisX->setRange(newLeft, newLeft + width);
+    refreshCurves();
+}
+
+void TimeChartBase::zoomTime(double x, double factor)
+{
+    if (!std::isfinite(x) || !std::isfinite(factor) || factor <= 0.0)
+        return;
+    const double left = m_axisX->min();
+    const double right = m_axisX->max();
+    const TimeHistory &h = m_history[0];
+    const double recorded = h.count() > 1 ? h.x(h.count() - 1) - h.x(0) : 0.0;
+    // From a millisecond (the sampler's resolution) up to twice the whole recording.
+    constexpr double MinWidth = 1e-3;
+    const double maxWidth = 2.0 * std::max({recorded, m_timeRange, right - left});
+    const double width = std::clamp((right - left) * factor, MinWidth, maxWidth);
+    const double scale = width / (right - left);
+    const double newLeft = x - (x - left) * scale;
+    if (width == right - left)
+        return;
+    m_axisX->setRange(newLeft, newLeft + width);
+    refreshCurves();
+}
+
+void TimeChartBase::setValueAxisAutomatic(bool automatic)
+{
+    if (m_valueAxisAutomatic == automatic)
+        return;
+    m_valueAxisAutomatic = automatic;
+    if (!automatic && !m_userValueRange) {
+        m_applyingExtent = true;
+        m_axisY->setRange(m_extentBottom, m_extentTop);
+        m_applyingExtent = false;
+    }
+    refreshCurves();
+}
+
+void TimeChartBase::applyAutomaticValueAxis()
+{
+    if (!m_valueAxisAutomatic || m_userValueRange)
+        return;
+    double low = HUGE_VAL;
+    double high = -HUGE_VAL;
+    bool any = false;
+    fitValueAxis(low, high, any);
+    if (!any)
+        return;
+    // A little room above and below, and some height for a flat curve.
+    double margin = (high - low) * 0.05;
+    if (margin <= 0.0)
+        margin = std::max(std::abs(high) * 0.1, 1.0);
+    m_applyingExtent = true;
+    m_axisY->setRange(low - margin, high + margin);
+    m_applyingExtent = false;
+}
+
+void TimeChartBase::fitValueAxis(double &low, double &high, bool &any) const
+{
+    // The extremes of the shown window straight from the histories (the points handed to the
+    // series also hold one point beyond each edge).
+    const double x0 = m_axisX->min();
+    const double x1 = m_axisX->max();
+    for (int k = 0; k < m_curveCount; ++k) {
+        if (!m_curveActive[k])
+            continue;
+        const TimeHistory &h = m_history[k];
+        const std::size_t first = h.lowerBound(x0);
+        const std::size_t last =
+            h.lowerBound(std::nextafter(x1, std::numeric_limits<double>::infinity()));
+        TimeHistory::Extremes e;
+        if (last > first && h.rangeExtremes(first, last, e)) {
+            low = std::min(low, e.min);
+            high = std::max(high, e.max);
+            any = true;
+        }
+    }
+}
+
+double TimeChartBase::columnWidth() const
+{
+    const double plotWidth = m_chart->chart()->plotArea().width();
+    const double span = m_axisX->max() - m_axisX->min();
+    return plotWidth >= 1.0 ? span / plotWidth : span;
+}
+
+HistoryReading TimeChartBase::readCurve(int curve, double x) const
+{
+    if (!hasCurve(curve))
+        return {};
+    return readHistory(m_history[curve], x, columnWidth());
+}
+
+std::vector<CsvCurve> TimeChartBase::exportCurves() const
+{
+    std::vector<CsvCurve> curves;
+    for (int k = 0; k < m_curveCount; ++k)
+        curves.push_back({&m_history[k], curveName(k), QString::fromStdString(m_unit)});
+    return curves;
 }
 
 // --- operations -------------------------------------------------------------------------------
 
 void TimeChartBase::resetValue()
 {
+    if (m_interaction)
+        m_interaction->abortExport();
     m_sampler->resetClock();
     showValue();
     for (TimeHistory &h : m_history)
         h.clear();
+    m_anchors.clear();
     m_lastTime.store(0.0, std::memory_order_release);
     // Pages collected for the old recording would throw the new one off its first page.
     m_pendingShift = 0.0;

@@ -8,10 +8,14 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/history_csv.h"
+#include "core/history_readout.h"
 #include "core/sample_exchange.h"
 #include "core/time_history.h"
 #include "instruments/compare_timer.h"
@@ -20,9 +24,11 @@
 class QLabel;
 class QLineSeries;
 class QValueAxis;
+class ChartInteraction;
 
 // The chart control of the time charts: a chart view that zooms into a rectangle dragged with
-// the left mouse button and un-zooms completely on a right click.
+// the left mouse button and reports a right click (the chart un-zooms or opens its menu).
+// Whatever the reading of the chart draws over the plot comes from the foreground painter.
 class ChartView : public QChartView
 {
     Q_OBJECT
@@ -30,12 +36,15 @@ public:
     // The view owns the chart.
     ChartView(QChart *chart, QWidget *parent);
 
+    std::function<void(QPainter *)> m_foregroundPainter;
+
 signals:
-    void unzoomRequested();
+    void rightClicked(QPoint position);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
 };
 
 // How a chart's sampler is made. The program uses the system clock and a thread; tests pass a
@@ -51,6 +60,7 @@ struct ChartSample
 {
     double time = 0.0;
     std::array<double, 4> values{};
+    int64_t wallOffsetMs = 0; // the wall clock (ms since the epoch) at time 0 of this sample
 };
 
 // What the time chart and the four-curve chart share: the sampling thread with its double
@@ -69,6 +79,11 @@ struct ChartSample
 // The curves keep their recording in a history of bounded size (older stretches reduced to their
 // minimum/maximum envelope) and hand the chart at most a few points per pixel column of the
 // visible window.
+//
+// Reading the chart (ChartInteraction, owned by the chart): a held chart keeps its drawing and
+// collects the window's pages as while zoomed; moving or zooming the time window through the
+// history counts as a zoom; the value axis may follow the visible points instead of the extent.
+// Each sample carries the wall clock of its time 0, so that an export can give calendar times.
 class TimeChartBase : public Instrument
 {
     Q_OBJECT
@@ -154,6 +169,35 @@ public:
     // The value axis' tick count: its divisions, as far as their labels fit the plot area.
     void fitAxisTicks();
 
+    // Holding: the drawing stays as it is while sampling goes on; the window's pages are
+    // collected as while zoomed. resume() leaves both a hold and a zoom and shows the live page
+    // with everything recorded meanwhile.
+    void hold();
+    void resume();
+    bool isHeld() const { return m_held; }
+    // Moves the shown time window by dt seconds, within the recorded history.
+    void scrollTime(double dt);
+    // Scales the shown time window by factor around time x (below 1 zooms in).
+    void zoomTime(double x, double factor);
+    // The value axis fitted to what is visible, or the extent of the settings (the default).
+    void setValueAxisAutomatic(bool automatic);
+    bool isValueAxisAutomatic() const { return m_valueAxisAutomatic; }
+
+    // What curve k holds at time x, read at the plot's pixel column width.
+    HistoryReading readCurve(int curve, double x) const;
+    // Seconds per pixel column of the plot.
+    double columnWidth() const;
+    // The curve's name for the read-out and the export.
+    virtual QString curveName(int curve) const = 0;
+    // The curves for an export of the recorded points.
+    std::vector<CsvCurve> exportCurves() const;
+    std::vector<WallClockAnchor> wallClockAnchors() const { return m_anchors; }
+    // While frozen, samples are kept aside instead of entering the histories (an export reads
+    // them); unfreezing adds them and draws.
+    void setHistoryFrozen(bool frozen);
+    bool isHistoryFrozen() const { return m_historyFrozen; }
+    ChartInteraction *interaction() const { return m_interaction; }
+
 protected:
     TimeChartBase(QWidget *canvas, int curves, const SamplerSetup &setup);
 
@@ -187,6 +231,8 @@ private:
     void setExtent(double left, double right, double bottom, double top);
     void applyExtent();
     void axisRangeChanged();
+    void fitValueAxis(double &low, double &high, bool &any) const;
+    void applyAutomaticValueAxis();
 
     int m_curveCount;
     double m_timeRange = 20.0;
@@ -197,6 +243,10 @@ private:
     double m_extentBottom = 0.0;
     double m_extentTop = 10.0;
     bool m_zoomed = false;
+    bool m_held = false;
+    bool m_valueAxisAutomatic = false;
+    bool m_userValueRange = false; // the user zoomed the value axis by a rectangle
+    bool m_historyFrozen = false;
     bool m_applyingExtent = false;
     int32_t m_timeDivisions = 5;
     int32_t m_valueDivisions = 5;
@@ -215,6 +265,9 @@ private:
     std::array<TimeHistory, MaxCurves> m_history;
     QList<QPointF> m_points; // reused for every curve's reduced points
     QTimer m_refreshLater;
+    std::vector<ChartSample> m_frozenSamples;
+    std::vector<WallClockAnchor> m_anchors;
+    ChartInteraction *m_interaction = nullptr;
 
     std::unique_ptr<CompareTimer> m_sampler;
 };
