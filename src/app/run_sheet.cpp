@@ -2,11 +2,37 @@
 
 #include <QChildEvent>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "instruments/colors.h"
+
+namespace {
+// The canvas paints its colour itself instead of taking it from its palette: a palette change
+// would reach every instrument on it, and each would then be repainted and, in turn, checked
+// against all the others.
+class Canvas : public QWidget
+{
+public:
+    explicit Canvas(const BgrColor &color) : m_color(color)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QPainter p(this);
+        p.fillRect(e->rect(), toQColor(m_color));
+    }
+
+private:
+    const BgrColor &m_color;
+};
+} // namespace
 
 RunSheet::RunSheet(QWidget *parent) : QWidget(parent)
 {
@@ -18,9 +44,8 @@ RunSheet::RunSheet(QWidget *parent) : QWidget(parent)
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setFocusPolicy(Qt::StrongFocus);
-    m_canvas = new QWidget;
+    m_canvas = new Canvas(m_color);
     m_canvas->setObjectName(QStringLiteral("Canvas"));
-    m_canvas->setAutoFillBackground(true);
     m_canvas->setFocusPolicy(Qt::StrongFocus);
     m_canvas->installEventFilter(this);
     m_scrollArea->setWidget(m_canvas);
@@ -31,10 +56,8 @@ RunSheet::RunSheet(QWidget *parent) : QWidget(parent)
 void RunSheet::setCanvasColor(BgrColor c)
 {
     m_color = c;
-    QPalette pal = m_canvas->palette();
-    pal.setColor(QPalette::Window, toQColor(c));
-    m_canvas->setPalette(pal);
-    m_scrollArea->viewport()->setPalette(pal);
+    // Only the canvas: the scroll box's viewport lies wholly behind it, and a change of its
+    // palette would pass down to every instrument all the same.
     m_canvas->update();
 }
 

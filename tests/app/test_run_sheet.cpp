@@ -1,10 +1,14 @@
 #include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QPixmap>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "app/run_sheet.h"
+#include "instruments/colors.h"
 
 namespace {
 
@@ -42,6 +46,41 @@ TEST(RunSheetTest, CanvasReachesTheFarthestVisibleInstrument)
         QCoreApplication::processEvents();
         EXPECT_EQ(sheet.m_canvas->minimumSize(), s.extent) << s.step;
     }
+}
+
+// Each mode has its canvas colour. The instruments are not told of it: a palette change passes
+// to every widget on the canvas, and each would then be repainted and checked against all its
+// siblings, which made switching modes grow with the square of the instruments.
+TEST(RunSheetTest, CanvasShowsTheModesColourWithoutTellingTheInstruments)
+{
+    RunSheet sheet(nullptr);
+    sheet.resize(400, 300);
+    sheet.show();
+    auto *instrument = new QWidget(sheet.m_canvas);
+    instrument->setGeometry(10, 10, 50, 20);
+    auto *part = new QWidget(instrument);
+    part->show();
+    instrument->show();
+
+    struct PaletteChanges : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            count += e->type() == QEvent::PaletteChange;
+            return false;
+        }
+    } changes;
+    instrument->installEventFilter(&changes);
+    part->installEventFilter(&changes);
+
+    for (BgrColor color : {RunSheet::RunColor, RunSheet::EditColor, RunSheet::RunColor}) {
+        sheet.setCanvasColor(color);
+        EXPECT_EQ(sheet.canvasColor(), color);
+        EXPECT_EQ(sheet.m_canvas->grab(QRect(200, 200, 1, 1)).toImage().pixelColor(0, 0),
+                  toQColor(color));
+    }
+    EXPECT_EQ(changes.count, 0);
 }
 
 } // namespace
