@@ -13,13 +13,17 @@
 namespace {
 // The canvas paints its colour itself instead of taking it from its palette: a palette change
 // would reach every instrument on it, and each would then be repainted and, in turn, checked
-// against all the others.
+// against all the others. Its palette keeps the edit colour for good, since the style draws
+// the outlines of buttons and dials from it.
 class Canvas : public QWidget
 {
 public:
     explicit Canvas(const BgrColor &color) : m_color(color)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, toQColor(RunSheet::EditColor));
+        setPalette(pal);
     }
 
 protected:
