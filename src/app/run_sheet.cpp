@@ -1,5 +1,6 @@
 #include "app/run_sheet.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QEvent>
 #include <QPaintEvent>
@@ -36,6 +37,37 @@ protected:
 private:
     const BgrColor &m_color;
 };
+
+// When the canvas is shown, Qt queues a repaint of every widget on it, and each queued widget is
+// checked against all the instruments stacked above its own at the next paint: showing a large
+// dashboard grew with the square of its instruments. This filter drops the queued repaints of
+// widgets that lie wholly outside the visible part of the canvas; scrolling paints what comes
+// into view anyway. It is installed for the pass of the event loop that delivers them.
+class HiddenRepaintFilter : public QObject
+{
+public:
+    // Owned by the sheet, so it goes with it (and out of the application's filters).
+    HiddenRepaintFilter(QObject *sheet, QWidget *canvas, QRect shown)
+        : QObject(sheet), m_canvas(canvas), m_shown(shown)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() != QEvent::UpdateLater || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        if (!m_canvas->isAncestorOf(w))
+            return false;
+        return !QRect(w->mapTo(m_canvas, QPoint(0, 0)), w->size()).intersects(m_shown);
+    }
+
+private:
+    QWidget *m_canvas;
+    QRect m_shown;
+};
+
+const QEvent::Type EndOfShowingEvent = QEvent::Type(QEvent::registerEventType());
 } // namespace
 
 RunSheet::RunSheet(QWidget *parent) : QWidget(parent)
@@ -75,9 +107,34 @@ void RunSheet::setLayer(QWidget *layer)
     updateExtent();
 }
 
+void RunSheet::dropHiddenRepaints()
+{
+    if (m_hiddenRepaintFilter)
+        return;
+    // The canvas lies in the scroll box's viewport; what the viewport shows, in canvas
+    // coordinates.
+    const QRect shown(-m_canvas->pos(), m_scrollArea->viewport()->size());
+    m_hiddenRepaintFilter = new HiddenRepaintFilter(this, m_canvas, shown);
+    qApp->installEventFilter(m_hiddenRepaintFilter);
+    // Of low priority, so that it comes after the repaints queued by the showing, which may
+    // also be queued after this.
+    QCoreApplication::postEvent(this, new QEvent(EndOfShowingEvent), Qt::LowEventPriority);
+}
+
+void RunSheet::customEvent(QEvent *e)
+{
+    if (e->type() != EndOfShowingEvent)
+        return;
+    delete m_hiddenRepaintFilter;
+    m_hiddenRepaintFilter = nullptr;
+}
+
 bool RunSheet::eventFilter(QObject *watched, QEvent *e)
 {
     // The canvas learns of new and removed children; the children tell of their own moves.
+    // It is told that it is shown after its children have queued their repaints.
+    if (watched == m_canvas && e->type() == QEvent::Show)
+        dropHiddenRepaints();
     if (watched == m_canvas) {
         if (e->type() == QEvent::ChildAdded) {
             QObject *child = static_cast<QChildEvent *>(e)->child();

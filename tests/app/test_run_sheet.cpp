@@ -2,10 +2,13 @@
 #include <QEvent>
 #include <QImage>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "app/run_sheet.h"
 #include "instruments/colors.h"
@@ -81,6 +84,55 @@ TEST(RunSheetTest, CanvasShowsTheModesColourWithoutTellingTheInstruments)
                   toQColor(color));
     }
     EXPECT_EQ(changes.count, 0);
+}
+
+// Showing the canvas again (after a project was opened, or coming back from another sheet)
+// repaints what is in view; the widgets out of view are not queued for repainting, since each
+// queued widget is checked against all the instruments above it. Scrolled into view, they are
+// painted.
+TEST(RunSheetTest, ShowingTheCanvasRepaintsOnlyWhatIsInView)
+{
+    RunSheet sheet(nullptr);
+    sheet.resize(400, 300);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    auto *near = new QWidget(sheet.m_canvas);
+    near->setGeometry(10, 10, 50, 20);
+    auto *far = new QWidget(sheet.m_canvas);
+    far->setGeometry(1500, 1200, 50, 20);
+    auto *farPart = new QWidget(far);
+    farPart->setGeometry(0, 0, 10, 10);
+    for (QWidget *w : {near, far})
+        w->show();
+
+    struct Events : QObject
+    {
+        std::map<QObject *, int> repaintsQueued;
+        std::map<QObject *, int> paints;
+        bool eventFilter(QObject *watched, QEvent *e) override
+        {
+            repaintsQueued[watched] += e->type() == QEvent::UpdateLater;
+            paints[watched] += e->type() == QEvent::Paint;
+            return false;
+        }
+    } events;
+    for (QWidget *w : {near, far, farPart})
+        w->installEventFilter(&events);
+
+    sheet.m_canvas->hide();
+    QCoreApplication::processEvents();
+    events.repaintsQueued.clear();
+    events.paints.clear();
+    sheet.m_canvas->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return events.paints[near] > 0; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.repaintsQueued[far], 0);
+    EXPECT_EQ(events.repaintsQueued[farPart], 0);
+    EXPECT_EQ(events.paints[far], 0);
+
+    sheet.m_scrollArea->horizontalScrollBar()->setValue(1400);
+    sheet.m_scrollArea->verticalScrollBar()->setValue(1100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return events.paints[far] > 0; }, 10000));
 }
 
 } // namespace
