@@ -133,8 +133,11 @@ bool RunSheet::eventFilter(QObject *watched, QEvent *e)
 {
     // The canvas learns of new and removed children; the children tell of their own moves.
     // It is told that it is shown after its children have queued their repaints.
-    if (watched == m_canvas && e->type() == QEvent::Show)
+    // A hidden canvas is measured when it is shown again.
+    if (watched == m_canvas && e->type() == QEvent::Show) {
         dropHiddenRepaints();
+        updateExtent();
+    }
     if (watched == m_canvas) {
         if (e->type() == QEvent::ChildAdded) {
             QObject *child = static_cast<QChildEvent *>(e)->child();
@@ -166,6 +169,10 @@ void RunSheet::updateExtent()
 void RunSheet::measureExtent()
 {
     m_extentPending = false;
+    // While a project is opened the canvas is hidden; measuring it at every pass of the event
+    // loop that keeps the window painted would grow with the square of the instruments.
+    if (m_canvas->isHidden())
+        return;
     // The canvas is at least as large as the visible area (widgetResizable) and reaches the
     // right and bottom edges of the farthest instrument.
     // 64-bit sums: a position loaded near the end of int's range must not overflow.

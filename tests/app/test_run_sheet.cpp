@@ -41,6 +41,15 @@ TEST(RunSheetTest, CanvasReachesTheFarthestVisibleInstrument)
         {"placed", [] {}, {1000, 750}},
         {"moved", [&] { far->move(100, 100); }, {200, 150}},
         {"resized", [&] { far->resize(300, 200); }, {400, 300}},
+        {"moved while the canvas was hidden",
+         [&] {
+             sheet.m_canvas->hide();
+             QCoreApplication::processEvents();
+             far->move(500, 400);
+             QCoreApplication::processEvents();
+             sheet.m_canvas->show();
+         },
+         {800, 600}},
         {"hidden", [&] { far->hide(); }, {60, 30}},
         {"removed", [&] { delete near; }, {0, 0}},
     };
