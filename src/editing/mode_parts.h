@@ -11,7 +11,7 @@ class EditModeInterface
 public:
     virtual ~EditModeInterface() = default;
     virtual void setEditMode(bool on) = 0;
-    // Every edit handle takes its instrument's bounds and a fresh picture.
+    // Every edit handle takes its instrument's bounds.
     virtual void alignAllHandles() = 0;
     // Deletes the marked instruments ("Entfernen" on the edit page).
     virtual void deleteSelection() = 0;
