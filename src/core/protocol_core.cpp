@@ -1,5 +1,7 @@
 #include "core/protocol_core.h"
 
+#include <chrono>
+
 #include "core/compile_pass.h"
 #include "core/conversions.h"
 #include "core/trace.h"
@@ -16,10 +18,33 @@ inline bool isTypeLetter(char c)
 {
     return c == 'F' || c == 'S';
 }
+
+// Stamps a frame on a channel whose age a formula reads; the others skip the clock.
+inline void noteFrame(Channel &channel, ProtocolCore::Clock clock)
+{
+    if (channel.ageWatched) {
+        channel.frameTime = clock();
+        channel.hasFrame = true;
+    }
+}
 } // namespace
+
+double ProtocolCore::steadySeconds()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ProtocolCore::setClock(Clock clock)
+{
+    DecodeGuard guard(*this, this);
+    m_clock = clock ? clock : &ProtocolCore::steadySeconds;
+    m_waitStart = m_clock();
+}
 
 ProtocolCore::ProtocolCore(QObject *parent) : QObject(parent)
 {
+    m_waitStart = m_clock();
     initChannels();
     m_refreshTimer.setInterval(RefreshIntervalMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &ProtocolCore::refreshTick);
@@ -44,6 +69,7 @@ void ProtocolCore::forgetInstrument(InstrumentCore *e)
         k.triggerList.remove(e);
         k.senderList.remove(e);
     }
+    m_timeDependent.remove(e);
 }
 
 void ProtocolCore::initChannels()
@@ -99,7 +125,9 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
     // The value text runs from after the type letter up to the ";".
     const std::string_view value = command.substr(d + 2, len - d - 3);
 
+    Channel &channel = m_channel[n];
     if (n == 0) {
+        noteFrame(channel, m_clock);
         if (m_console && m_console->consoleActive())
             m_console->consoleAdd(command.substr(d + 1, len - d - 2));
         else
@@ -107,7 +135,6 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
         return true;
     }
 
-    Channel &channel = m_channel[n];
     if (type == 'F') {
         const double x = stringToFloatCheck(value, ok);
         if (!ok) {
@@ -115,6 +142,7 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
             return false;
         }
         channel.value = x;
+        noteFrame(channel, m_clock);
         if (traceOn())
             PTRACE << "Kanal=" << n << " Wert=" << x;
         forwarded = false;
@@ -124,6 +152,7 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
         }
     } else {
         channel.text.assign(value);
+        noteFrame(channel, m_clock);
         if (traceOn())
             PTRACE << "Stringeingang:" << QString::fromUtf8(value.data(), qsizetype(value.size()));
         forwarded = false;
@@ -156,6 +185,11 @@ void ProtocolCore::connectPorts()
     }
     m_failureShown = false;
     m_connected = m_ports ? m_ports->connectAll() : true;
+    if (m_connected) {
+        // A channel without a frame counts its age from here: before, nothing could arrive.
+        DecodeGuard guard(*this, this);
+        m_waitStart = m_clock();
+    }
     m_silenceText.clear();
     if (m_host)
         m_host->updateViewStatus();
@@ -271,8 +305,16 @@ void ProtocolCore::stopStreams()
             e->streamStop();
 }
 
+void ProtocolCore::recalculateTimeDependent()
+{
+    DecodeGuard guard(*this, this);
+    for (InstrumentCore *e : m_timeDependent)
+        calculate(*this, e);
+}
+
 void ProtocolCore::refreshTick()
 {
+    recalculateTimeDependent();
     for (InstrumentCore *e : refreshList())
         if (e->pending())
             e->showValue();

@@ -79,8 +79,19 @@ public:
     static constexpr int PollIntervalMs = 10;
     static constexpr int MaxCommandBytes = 255;
 
+    // Seconds on a monotonic clock; the program uses the steady clock, tests a clock of their own.
+    using Clock = double (*)();
+    static double steadySeconds();
+
     explicit ProtocolCore(QObject *parent = nullptr);
     ~ProtocolCore() override;
+
+    // Replaces the clock that stamps frames and that age() reads; GUI thread, before connecting.
+    void setClock(Clock clock);
+    double clockSeconds() const { return m_clock(); }
+    // The time a formula is evaluated at: now, and the last connect (or the construction) from
+    // which channels without a frame count their age.
+    FormulaTime formulaTime() const { return {m_clock(), m_waitStart}; }
 
     Channel m_channel[ChannelCount];
     bool m_connected = false;
@@ -105,6 +116,9 @@ public:
     void startStreams();
     void stopStreams();
     void refreshTick();
+    // Evaluates again every formula that reads a channel's age, since those change with time
+    // alone; the refresh pass does it before it shows the values. Takes the decode lock.
+    void recalculateTimeDependent();
 
     void addTrigger(int channel, InstrumentCore *e);
     void addSender(int channel, InstrumentCore *e);
@@ -116,6 +130,9 @@ public:
 
     // The postfix stack; used under the decode lock only.
     PostfixStack m_stack;
+    // The formula instruments whose formula reads a channel's age; rebuilt by the compile pass
+    // under the decode lock.
+    PointerList<InstrumentCore> m_timeDependent;
 
 signals:
     // Emitted after the connection was opened or closed.
@@ -136,6 +153,8 @@ private:
     QString m_silenceText;
     bool m_failureShown = false;
     QTimer m_pollTimer;
+    Clock m_clock = &ProtocolCore::steadySeconds;
+    double m_waitStart = 0.0; // written under the decode lock
     std::mutex m_decodeMutex;
     std::atomic<const void *> m_decodeOwner{nullptr};
 };

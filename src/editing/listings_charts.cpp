@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "editing/limit_rows.h"
 #include "editing/listings.h"
 #include "editing/property_editor.h"
 #include "instruments/file_recorder.h"
@@ -35,6 +36,8 @@ template <class T> void addChartAxisRows(PropertyListing &l)
     SeparatorRow::addRow(l);
     IntRangeRow::addRow<T>(l, "Skalenteilung", "Zeit X", "Wert Y", &T::getTimeDivisions,
                            &T::setTimeDivisions, &T::getValueDivisions, &T::setValueDivisions);
+    SeparatorRow::addRow(l);
+    addLimitRows<T>(l);
     SeparatorRow::addRow(l);
     ColorRow::addRow<T>(l, "Hintergrundfarbe", &T::getBackgroundColor, &T::setBackgroundColor);
     ColorRow::addRow<T>(l, "Kurvenhintergrund", &T::getPlotBackColor, &T::setPlotBackColor);

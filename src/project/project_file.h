@@ -56,6 +56,11 @@ public:
         return addValue<RealEntry, T>(key, std::move(get), std::move(set));
     }
     template <class T, class Get, class Set>
+    OptionalRealEntry &addOptionalReal(std::string_view key, Get get, Set set)
+    {
+        return addValue<OptionalRealEntry, T>(key, std::move(get), std::move(set));
+    }
+    template <class T, class Get, class Set>
     BoolEntry &addBool(std::string_view key, Get get, Set set)
     {
         return addValue<BoolEntry, T>(key, std::move(get), std::move(set));
