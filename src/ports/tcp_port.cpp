@@ -214,7 +214,7 @@ void TcpThread::receiveLoop()
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { readFrom(*s, m_framer); });
         QObject::connect(s, &QTcpSocket::errorOccurred, s, [this, s](QAbstractSocket::SocketError) {
             if (m_attempting)
-                attemptFailed(socketFailure(*s));
+                attemptFailed(attemptFailure(*s));
             else
                 onClientDropped();
         });
@@ -256,6 +256,13 @@ void TcpThread::startAttempt()
     m_socket->abort();
     PTRACE << "TCP: verbinde mit" << QString::fromStdString(m_settings.host) << m_settings.port;
     m_socket->connectToHost(QString::fromStdString(m_settings.host), quint16(m_settings.port));
+}
+
+QString TcpThread::attemptFailure(const QTcpSocket &socket) const
+{
+    if (socket.error() == QAbstractSocket::HostNotFoundError)
+        return QStringLiteral("Name nicht auflösbar: ") + quoted(m_settings.host);
+    return socketFailure(socket);
 }
 
 void TcpThread::attemptFailed(const QString &reason)

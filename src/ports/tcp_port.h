@@ -107,6 +107,8 @@ private:
     void onTick();
     void startAttempt();
     void attemptFailed(const QString &reason);
+    // Why an attempt failed, with the host name where that was not found.
+    QString attemptFailure(const QTcpSocket &socket) const;
     void onConnected();
     void onClientDropped();
     void onNewPeer();

@@ -260,7 +260,8 @@ TEST_F(TcpPortTest, FailedOpeningSaysWhy)
         port->setTcpPort(c.port < 0 ? occupied.port() : c.port);
         m_core.connectPorts();
         ASSERT_TRUE(waitFor([&] { return !m_core.m_connected; }));
-        EXPECT_TRUE(port->m_failure.endsWith(QStringLiteral(": ") + c.reason)) << port->m_failure.toStdString();
+        EXPECT_TRUE(port->m_failure.endsWith(QStringLiteral(": ") + c.reason))
+            << port->m_failure.toStdString();
         EXPECT_EQ(Port::lastFailure(), port->m_failure);
     }
 }
