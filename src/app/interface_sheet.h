@@ -188,7 +188,7 @@ public:
     // Shown while changed settings wait for the next connect.
     QLabel *m_mqttPendingLabel = nullptr;
 
-    // "Modus": "Verbinden zu" (client) or "Warten auf Verbindungen" (server); "Rechner" is the
+    // "Modus": "Verbinden (Client)" or "Warten (Server)"; "Rechner" is the
     // client's, "Adresse" the server's, "Port" both.
     QComboBox *m_tcpModeBox = nullptr;
     QLineEdit *m_tcpHostEdit = nullptr;

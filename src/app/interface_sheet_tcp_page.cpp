@@ -27,11 +27,11 @@ void InterfaceSheet::buildTcpPage()
     newLabel(panel, QStringLiteral("TCP"), LabelLeft, 12, true);
     m_tcpModeBox =
         newCombo(panel, "ComboBoxTCPMode", QStringLiteral("Modus"), 44, false,
-                 {QStringLiteral("Verbinden zu"), QStringLiteral("Warten auf Verbindungen")},
-                 QStringLiteral("Verbinden zu"));
+                 {QStringLiteral("Verbinden (Client)"), QStringLiteral("Warten (Server)")},
+                 QStringLiteral("Verbinden (Client)"));
     m_tcpModeBox->setToolTip(
-        QStringLiteral("Verbinden zu: das Programm verbindet sich mit einem Gerät oder "
-                       "Geräteserver.\nWarten auf Verbindungen: Geräte verbinden sich mit dem "
+        QStringLiteral("Verbinden: das Programm verbindet sich mit einem Gerät oder "
+                       "Geräteserver.\nWarten: Geräte verbinden sich mit dem "
                        "Programm; es können mehrere sein."));
     m_tcpHostEdit = newField<QLineEdit>(panel, "EditTCPHost", QStringLiteral("Rechner"), 84);
     m_tcpHostEdit->setToolTip(QStringLiteral("Name oder IP-Adresse des Geräts"));

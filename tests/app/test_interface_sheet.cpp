@@ -446,7 +446,7 @@ TEST_F(InterfaceSheetTest, TcpFieldsFollowTheMode)
     EXPECT_EQ(tile(0)->m_kind, 4);
     EXPECT_EQ(tile(0)->m_titleLabel->text(), QStringLiteral("TCP-Verbindung"));
     EXPECT_EQ(m_sheet->m_ribbon->currentWidget(), m_sheet->m_pageTcpPort);
-    EXPECT_EQ(m_sheet->m_tcpModeBox->currentText(), QStringLiteral("Verbinden zu"));
+    EXPECT_EQ(m_sheet->m_tcpModeBox->currentText(), QStringLiteral("Verbinden (Client)"));
     EXPECT_EQ(m_sheet->m_tcpHostEdit->text(), QStringLiteral("192.168.2.7"));
     EXPECT_EQ(m_sheet->m_tcpPortEdit->text(), QStringLiteral("4001"));
     EXPECT_TRUE(m_sheet->m_tcpHostEdit->isEnabled());
