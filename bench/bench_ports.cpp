@@ -1,6 +1,6 @@
 // Receive throughput through the real path: a port's receive thread, framing, the decode lock,
 // the decoder, one formula instrument "#5+1" and its newValue. A sender thread plays the device
-// over UDP on 127.0.0.1 or over a pseudo-terminal.
+// over UDP or TCP on 127.0.0.1 or over a pseudo-terminal.
 //
 // Reported per run: frames per second (first send to last frame decoded), frames lost, and the
 // CPU seconds per million frames spent by the receiving side (the process's CPU time minus that
@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -40,6 +41,7 @@
 #include "core/protocol_core.h"
 #include "ports/mqtt_port.h"
 #include "ports/serial_port.h"
+#include "ports/tcp_port.h"
 #include "ports/udp_port.h"
 
 namespace {
@@ -200,6 +202,57 @@ Result runUdp(const char *name, CountingInstrument &counter, long long frames, i
     const Result r = measure(name, counter, sender);
     port.disconnect();
     close(fd);
+    return r;
+}
+
+// The port as a server on 127.0.0.1; the device connects and writes `perSegment` frames at a
+// time, each write sent at once (no Nagle wait), as a device on TCP would.
+Result runTcp(const char *name, CountingInstrument &counter, long long frames, int perSegment,
+              double rate)
+{
+    TcpPort port;
+    port.setMode(int32_t(TcpMode::Server));
+    port.setListenIp("127.0.0.1");
+    port.setTcpPort(0);
+    port.connect();
+    if (!port.m_connected) {
+        std::fprintf(stderr, "TCP port did not open\n");
+        std::exit(1);
+    }
+    port.startReceiving();
+
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port.listeningPort());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        std::perror("connect");
+        std::exit(1);
+    }
+    for (int i = 0; i < 1000 && port.peerCount() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    Sender sender;
+    sender.m_frames = frames;
+    sender.m_perChunk = perSegment;
+    sender.m_rate = rate;
+    // Blocks while the receive window is full: TCP loses nothing.
+    sender.m_write = [&](const std::string &d) {
+        std::size_t done = 0;
+        while (done < d.size()) {
+            const ssize_t n = send(fd, d.data() + done, d.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += std::size_t(n);
+        }
+        return true;
+    };
+    const Result r = measure(name, counter, sender);
+    close(fd);
+    port.disconnect();
     return r;
 }
 
@@ -418,6 +471,12 @@ int main(int argc, char **argv)
          [&](const char *n) { return runUdp(n, counter, frames, 20, 0); }},
         {"UDP, 20 frames/datagram, paced 200000/s",
          [&](const char *n) { return runUdp(n, counter, frames, 20, 200000); }},
+        {"TCP, 1 frame/segment, as fast as possible",
+         [&](const char *n) { return runTcp(n, counter, frames, 1, 0); }},
+        {"TCP, 1 frame/segment, paced 200000/s",
+         [&](const char *n) { return runTcp(n, counter, frames, 1, 200000); }},
+        {"TCP, 20 frames/segment, as fast as possible",
+         [&](const char *n) { return runTcp(n, counter, frames, 20, 0); }},
         {"pty, as fast as possible", [&](const char *n) { return runPty(n, counter, frames, 0); }},
         {"pty, paced 921600 baud, 10 s",
          [&](const char *n) { return runPty(n, counter, ptyPaced, ptyRate); }},

@@ -13,6 +13,7 @@
 #include "instruments/rectangle_shape.h"
 #include "ports/mqtt_port.h"
 #include "ports/serial_port.h"
+#include "ports/tcp_port.h"
 #include "ports/udp_port.h"
 
 namespace {
@@ -58,6 +59,7 @@ InterfaceSheet::InterfaceSheet(QWidget *parent) : QWidget(parent)
     buildSerialPage();
     buildUdpPage();
     buildMqttPage();
+    buildTcpPage();
     m_ribbon->hide();
 
     arrangeBackground();
@@ -160,6 +162,8 @@ std::unique_ptr<PortTileInterface> InterfaceSheet::makeTile(Port &port)
         tile = new UdpPortTile(*this, *udp, m_tileContent);
     else if (auto *mqtt = dynamic_cast<MqttPort *>(&port))
         tile = new MqttPortTile(*this, *mqtt, m_tileContent);
+    else if (auto *tcp = dynamic_cast<TcpPort *>(&port))
+        tile = new TcpPortTile(*this, *tcp, m_tileContent);
     else
         tile = new PortTile(*this, port, m_tileContent);
     addTile(tile);
@@ -181,7 +185,7 @@ void InterfaceSheet::removeTile(PortTile *tile)
     if (m_selected == tile)
         m_selected = nullptr;
     // A panel must never keep a port that goes.
-    for (PollPanel *panel : {m_serialPollPanel, m_udpPollPanel, m_mqttPollPanel})
+    for (PollPanel *panel : {m_serialPollPanel, m_udpPollPanel, m_mqttPollPanel, m_tcpPollPanel})
         if (panel && panel->port() == tile->m_port)
             panel->showPort(nullptr);
 }
@@ -226,8 +230,10 @@ void InterfaceSheet::select(PortTile &tile)
         serialPortSettingUpdate();
     else if (tile.m_kind == 2)
         udpSettingUpdate();
-    else
+    else if (tile.m_kind == 3)
         mqttSettingUpdate();
+    else
+        tcpSettingUpdate();
     m_ribbon->show();
 }
 
@@ -273,6 +279,11 @@ void InterfaceSheet::addMqttPort()
     MqttPort::factory();
 }
 
+void InterfaceSheet::addTcpPort()
+{
+    TcpPort::factory();
+}
+
 SerialPort *InterfaceSheet::selectedSerialPort() const
 {
     return m_selected && m_selected->m_kind == 1 ? dynamic_cast<SerialPort *>(m_selected->m_port)
@@ -288,5 +299,11 @@ UdpPort *InterfaceSheet::selectedUdpPort() const
 MqttPort *InterfaceSheet::selectedMqttPort() const
 {
     return m_selected && m_selected->m_kind == 3 ? dynamic_cast<MqttPort *>(m_selected->m_port)
+                                                 : nullptr;
+}
+
+TcpPort *InterfaceSheet::selectedTcpPort() const
+{
+    return m_selected && m_selected->m_kind == 4 ? dynamic_cast<TcpPort *>(m_selected->m_port)
                                                  : nullptr;
 }

@@ -206,8 +206,8 @@ void MainWindow::enableCommands()
     for (std::size_t k = 0; k < m_addButtons.size(); ++k)
         m_addButtons[k]->setEnabled(static_cast<bool>(m_addInstrument[k]));
     m_channelListButton->setEnabled(m_channelList != nullptr);
-    for (QToolButton *b :
-         {m_deletePortButton, m_addSerialPortButton, m_addUdpPortButton, m_addMqttPortButton})
+    for (QToolButton *b : {m_deletePortButton, m_addSerialPortButton, m_addUdpPortButton,
+                           m_addMqttPortButton, m_addTcpPortButton})
         b->setEnabled(m_interfaceTiles != nullptr);
     for (IconButton *b : {m_newButton, m_openButton, m_saveAsButton, m_saveButton})
         b->setEnabled(m_projectCommands != nullptr);
@@ -393,6 +393,12 @@ void MainWindow::onAddMqttPortClicked()
 {
     if (m_interfaceTiles)
         m_interfaceTiles->addMqttPort();
+}
+
+void MainWindow::onAddTcpPortClicked()
+{
+    if (m_interfaceTiles)
+        m_interfaceTiles->addTcpPort();
 }
 
 void MainWindow::onNewClicked()

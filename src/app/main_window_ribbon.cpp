@@ -355,14 +355,17 @@ void MainWindow::buildPageInterface()
                                        QStringLiteral("44x12_UDP"), QRect(202, 4, 110, 62));
     m_addMqttPortButton = pictureButton(p, "BitBtnMQTT", QStringLiteral("MQTT-Broker"),
                                         QStringLiteral("44x12_MQTT"), QRect(316, 4, 100, 62));
-    group(p, 92, 426, QStringLiteral("Schnittstelle Hinzufügen"));
+    m_addTcpPortButton = pictureButton(p, "BitBtnTCP", QStringLiteral("TCP-Verbindung"),
+                                       QStringLiteral("44x12_TCP"), QRect(420, 4, 110, 62));
+    group(p, 92, 540, QStringLiteral("Schnittstelle Hinzufügen"));
     const QPlainTextEdit *help =
-        helpText(p, "MemoInterfaceHelp", InterfaceHelp, QRect(438, 4, 580, 64));
-    group(p, 426, help->geometry().right() + 12, QStringLiteral("Hilfe"));
+        helpText(p, "MemoInterfaceHelp", InterfaceHelp, QRect(552, 4, 580, 64));
+    group(p, 540, help->geometry().right() + 12, QStringLiteral("Hilfe"));
 
     connect(m_deletePortButton, &QToolButton::clicked, this, &MainWindow::onDeletePortClicked);
     connect(m_addSerialPortButton, &QToolButton::clicked, this,
             &MainWindow::onAddSerialPortClicked);
     connect(m_addUdpPortButton, &QToolButton::clicked, this, &MainWindow::onAddUdpPortClicked);
     connect(m_addMqttPortButton, &QToolButton::clicked, this, &MainWindow::onAddMqttPortClicked);
+    connect(m_addTcpPortButton, &QToolButton::clicked, this, &MainWindow::onAddTcpPortClicked);
 }

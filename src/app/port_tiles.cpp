@@ -12,6 +12,7 @@
 #include "instruments/pictures.h"
 #include "ports/mqtt_port.h"
 #include "ports/serial_port.h"
+#include "ports/tcp_port.h"
 #include "ports/udp_port.h"
 
 namespace {
@@ -242,4 +243,33 @@ void MqttPortTile::updateText()
     m_detailLabel->adjustSize();
     updateHealth(false);
     sheet().mqttStateUpdate(p);
+}
+
+TcpPortTile::TcpPortTile(InterfaceSheet &sheet, TcpPort &port, QWidget *parent)
+    : PortTile(sheet, port, parent)
+{
+    m_kind = 4;
+    m_titleLabel->setText(QStringLiteral("TCP-Verbindung"));
+    m_titleLabel->adjustSize();
+    setIcon(QStringLiteral("44x12_TCP"));
+}
+
+void TcpPortTile::updateText()
+{
+    const auto &p = static_cast<const TcpPort &>(*m_port);
+    QString text = QString::number(p.m_tcpPort) + QStringLiteral(" |");
+    if (p.m_mode == TcpMode::Server) {
+        // Port 0 lets the system choose; the tile says which port it chose.
+        if (p.listeningPort() != 0)
+            text = QString::number(p.listeningPort()) + QStringLiteral(" |");
+        text = QStringLiteral("Server ") + fromStd(p.m_listenIp) + QLatin1Char(':') + text;
+        // How many devices are connected is what a server's tile has to tell.
+        if (p.m_connected)
+            text += QStringLiteral(" %1 verbunden |").arg(p.peerCount());
+    } else {
+        text = fromStd(p.m_host) + QLatin1Char(':') + text;
+    }
+    m_detailLabel->setText(text);
+    m_detailLabel->adjustSize();
+    updateHealth(false);
 }

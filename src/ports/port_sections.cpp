@@ -3,6 +3,7 @@
 #include "ports/mqtt_port.h"
 #include "ports/poll_requests.h"
 #include "ports/serial_port.h"
+#include "ports/tcp_port.h"
 #include "ports/udp_port.h"
 #include "project/project_file.h"
 
@@ -46,6 +47,15 @@ void registerPortSections(SectionRegistry &sets)
     mqtt.addInteger<MqttPort>("silenceSeconds", &Port::getSilenceSeconds, &Port::setSilenceSeconds);
     addPollEntries(mqtt);
     MqttPort::fileSection = &mqtt;
+
+    SectionDefinition &tcp = sets.createSet("QXTCPPORT", [] { return TcpPort::factory(); });
+    tcp.addInteger<TcpPort>("mode", &TcpPort::getMode, &TcpPort::setMode);
+    tcp.addString<TcpPort>("host", &TcpPort::getHost, &TcpPort::setHost);
+    tcp.addInteger<TcpPort>("port", &TcpPort::getTcpPort, &TcpPort::setTcpPort);
+    tcp.addString<TcpPort>("listenIp", &TcpPort::getListenIp, &TcpPort::setListenIp);
+    tcp.addInteger<TcpPort>("silenceSeconds", &Port::getSilenceSeconds, &Port::setSilenceSeconds);
+    addPollEntries(tcp);
+    TcpPort::fileSection = &tcp;
 }
 
 std::vector<ObjectSection> portFileSections()

@@ -29,6 +29,7 @@
 #include "ports/mqtt_port.h"
 #include "ports/port_sections.h"
 #include "ports/serial_port.h"
+#include "ports/tcp_port.h"
 #include "ports/udp_port.h"
 #include "project/project_file.h"
 
@@ -436,6 +437,55 @@ TEST_F(InterfaceSheetTest, MqttFieldsWriteIntoThePortWhenLeft)
     EXPECT_EQ(m_sheet->m_mqttKeepAliveEdit->text(), QStringLiteral("20"));
 }
 
+// The mode decides which address counts: "Rechner" for a client, "Adresse" for a server; the
+// other field is disabled, and the tile names what counts.
+TEST_F(InterfaceSheetTest, TcpFieldsFollowTheMode)
+{
+    auto *tcp = TcpPort::factory();
+    click(tile(0));
+    EXPECT_EQ(tile(0)->m_kind, 4);
+    EXPECT_EQ(tile(0)->m_titleLabel->text(), QStringLiteral("TCP-Verbindung"));
+    EXPECT_EQ(m_sheet->m_ribbon->currentWidget(), m_sheet->m_pageTcpPort);
+    EXPECT_EQ(m_sheet->m_tcpModeBox->currentText(), QStringLiteral("Verbinden (Client)"));
+    EXPECT_EQ(m_sheet->m_tcpHostEdit->text(), QStringLiteral("192.168.2.7"));
+    EXPECT_EQ(m_sheet->m_tcpPortEdit->text(), QStringLiteral("4001"));
+    EXPECT_TRUE(m_sheet->m_tcpHostEdit->isEnabled());
+    EXPECT_FALSE(m_sheet->m_tcpListenIpEdit->isEnabled());
+    EXPECT_EQ(tile(0)->m_detailLabel->text(), QStringLiteral("192.168.2.7:4001 |"));
+
+    m_sheet->m_tcpHostEdit->setText(QStringLiteral(" geraeteserver "));
+    m_sheet->m_tcpPortEdit->setText(QStringLiteral("2001"));
+    emit m_sheet->m_tcpPortEdit->editingFinished();
+    EXPECT_EQ(tcp->m_host, "geraeteserver");
+    EXPECT_EQ(tcp->m_tcpPort, 2001);
+    EXPECT_EQ(tile(0)->m_detailLabel->text(), QStringLiteral("geraeteserver:2001 |"));
+
+    // Choosing the server mode writes at once and swaps the fields.
+    m_sheet->m_tcpModeBox->setCurrentIndex(1);
+    emit m_sheet->m_tcpModeBox->activated(1);
+    EXPECT_EQ(tcp->m_mode, TcpMode::Server);
+    EXPECT_FALSE(m_sheet->m_tcpHostEdit->isEnabled());
+    EXPECT_TRUE(m_sheet->m_tcpListenIpEdit->isEnabled());
+    EXPECT_EQ(tile(0)->m_detailLabel->text(), QStringLiteral("Server 0.0.0.0:2001 |"));
+
+    // Port numbers that do not convert or do not exist keep the port's number.
+    for (const char *text : {"20x", "70000", "-1"}) {
+        m_sheet->m_tcpPortEdit->setText(QString::fromLatin1(text));
+        emit m_sheet->m_tcpPortEdit->editingFinished();
+        EXPECT_EQ(tcp->m_tcpPort, 2001) << text;
+    }
+
+    // Another kind's tile fills its own page; coming back fills the TCP fields from the port.
+    auto *udp = UdpPort::factory();
+    click(tile(1));
+    m_sheet->paramsTcpPortEditingDone(); // not a TCP port: nothing happens
+    EXPECT_EQ(udp->m_localIp, "192.168.2.8");
+    click(tile(0));
+    EXPECT_EQ(m_sheet->m_tcpModeBox->currentIndex(), 1);
+    EXPECT_EQ(m_sheet->m_tcpPortEdit->text(), QStringLiteral("2001"));
+    EXPECT_FALSE(m_sheet->m_tcpHostEdit->isEnabled());
+}
+
 TEST_F(InterfaceSheetTest, UpdatePortsListsTheSystemsNames)
 {
     const struct
@@ -696,7 +746,14 @@ TEST_F(InterfaceSheetTest, ControlsCarryTheirNames)
                              "ComboBoxMQTTQos",
                              "EditMQTTKeepAlive",
                              "CheckBoxMQTTForward",
-                             "LabelMQTTState"})
+                             "LabelMQTTState",
+                             "PageTCPPort",
+                             "ComboBoxTCPMode",
+                             "EditTCPHost",
+                             "EditTCPListenIP",
+                             "EditTCPPort",
+                             "SpinTCPSilenceSeconds",
+                             "PanelTCPPoll"})
         EXPECT_NE(m_sheet->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
 #ifdef Q_OS_WIN
     EXPECT_EQ(m_sheet->m_portBox->count(), 20);

@@ -103,6 +103,10 @@ TEST_F(InterfaceStartUpTest, RibbonAddsAndRemovesPorts)
     EXPECT_EQ(m_sheet->tiles()[1]->y(), 57);
     m_form->m_deletePortButton->click(); // nothing marked
     EXPECT_EQ(Port::portCount(), 2);
+
+    m_form->m_addTcpPortButton->click();
+    ASSERT_EQ(m_sheet->tiles().size(), 3u);
+    EXPECT_EQ(m_sheet->tiles()[2]->m_kind, 4);
 }
 
 TEST_F(InterfaceStartUpTest, TerminalCheckBoxMakesTheFirstPortEcho)

@@ -6,6 +6,7 @@
 #include "ports/mqtt_port.h"
 #include "ports/port_sections.h"
 #include "ports/serial_port.h"
+#include "ports/tcp_port.h"
 #include "ports/udp_port.h"
 #include "project/project_file.h"
 
@@ -26,6 +27,7 @@ protected:
         SerialPort::fileSection = nullptr;
         UdpPort::fileSection = nullptr;
         MqttPort::fileSection = nullptr;
+        TcpPort::fileSection = nullptr;
     }
 
     QByteArray save()
@@ -228,6 +230,58 @@ TEST_F(PortSectionsTest, AReaderWithoutTheMqttSectionSkipsIt)
     ASSERT_TRUE(reader.loadProject(buffer));
     ASSERT_EQ(Port::portCount(), 1);
     EXPECT_EQ(static_cast<UdpPort *>(Port::ports()[0])->m_localPort, "16000");
+}
+
+// Both modes of the TCP port round-trip; a file without a key leaves the port's default, and
+// numbers out of range are not taken.
+TEST_F(PortSectionsTest, TcpSectionRoundTripsBothModes)
+{
+    const QByteArray project = "QXTCPPORT\r\n"
+                               "mode 0\r\n"
+                               "host \"geraeteserver.werk.local\"\r\n"
+                               "port 2001\r\n"
+                               "listenIp \"0.0.0.0\"\r\n"
+                               "silenceSeconds 3\r\n"
+                               "QXTCPPORT\r\n"
+                               "mode 1\r\n"
+                               "host \"192.168.2.7\"\r\n"
+                               "port 5020\r\n"
+                               "listenIp \"10.0.0.5\"\r\n"
+                               "silenceSeconds 8\r\n";
+    TcpPort *client = TcpPort::factory();
+    EXPECT_EQ(client->m_fileSet, TcpPort::fileSection);
+    client->setHost("geraeteserver.werk.local");
+    client->setTcpPort(2001);
+    TcpPort *server = TcpPort::factory();
+    server->setMode(int32_t(TcpMode::Server));
+    server->setTcpPort(5020);
+    server->setListenIp("10.0.0.5");
+    server->setSilenceSeconds(8);
+    EXPECT_EQ(save().toStdString(), project.toStdString());
+
+    Port::removeAll();
+    load(project);
+    ASSERT_EQ(Port::portCount(), 2);
+    auto *first = dynamic_cast<TcpPort *>(Port::ports()[0]);
+    auto *second = dynamic_cast<TcpPort *>(Port::ports()[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->m_mode, TcpMode::Client);
+    EXPECT_EQ(first->m_host, "geraeteserver.werk.local");
+    EXPECT_EQ(second->m_mode, TcpMode::Server);
+    EXPECT_EQ(second->m_listenIp, "10.0.0.5");
+    EXPECT_EQ(second->m_tcpPort, 5020);
+    EXPECT_EQ(save().toStdString(), project.toStdString());
+
+    Port::removeAll();
+    load("QXTCPPORT\r\nmode 7\r\nport 70000\r\nQXTCPPORT\r\nport -1\r\n");
+    ASSERT_EQ(Port::portCount(), 2);
+    for (Port *p : Port::ports()) {
+        const auto *tcp = static_cast<TcpPort *>(p);
+        EXPECT_EQ(tcp->m_mode, TcpMode::Client);
+        EXPECT_EQ(tcp->m_host, "192.168.2.7");
+        EXPECT_EQ(tcp->m_tcpPort, 4001);
+        EXPECT_EQ(tcp->m_listenIp, "0.0.0.0");
+    }
 }
 
 } // namespace
