@@ -70,6 +70,8 @@ void compileInstruments(ProtocolCore &core)
     core.clearSenders();
     for (InstrumentCore *e : instrumentList())
         compileOne(core, *e);
+    if (core.alarms())
+        core.alarms()->compile();
     rebuildRefreshList();
     if (traceOn()) {
         QString list;

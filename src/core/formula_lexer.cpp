@@ -56,6 +56,7 @@ public:
     }
 
     bool run();
+    const char *message() const { return m_message; }
 
 private:
     int number(int pos);
@@ -72,12 +73,15 @@ private:
     std::string_view m_src;
     TokenList &m_tokens;
     IntList &m_channels;
+    const char *m_message = nullptr;
 };
 
 constexpr int failed = -1;
 
 int LexRun::fail(int pos, const char *message, bool fehler)
 {
+    if (m_message == nullptr)
+        m_message = message;
     if (traceOn()) {
         if (fehler)
             PTRACE << "Fehler";
@@ -276,6 +280,8 @@ LexResult FormulaLexer::tokenise(std::string_view source, TokenList &tokens, Int
     }
     LexRun run(source.substr(0, end), tokens, channels);
     result.ok = run.run();
+    if (!result.ok)
+        result.message = run.message();
     if (result.ok)
         PTRACE << "## End Tokenise";
     return result;

@@ -124,6 +124,8 @@ struct LexResult
 {
     bool ok = false;
     bool empty = false;
+    // Why the source was refused (the lexer's trace text); null when it was not.
+    const char *message = nullptr;
 };
 
 class FormulaLexer

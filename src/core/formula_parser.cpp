@@ -24,6 +24,7 @@ public:
         expression();
         return m_ok;
     }
+    const char *message() const { return m_message; }
 
 private:
     void expression();
@@ -55,11 +56,14 @@ private:
     std::size_t m_position = 0;
     int m_depth = 0;
     bool m_ok = true;
+    const char *m_message = nullptr;
 };
 
 void ParseRun::error(const char *message)
 {
     PTRACE << message;
+    if (m_ok)
+        m_message = message;
     m_ok = false;
 }
 
@@ -227,11 +231,13 @@ void ParseRun::functionCall()
 
 } // namespace
 
-bool FormulaParser::parse(TokenList &tokens, PostfixList &postfix)
+bool FormulaParser::parse(TokenList &tokens, PostfixList &postfix, const char **message)
 {
     PTRACE << "## Parsing";
     ParseRun run(tokens, postfix);
     const bool ok = run.run();
+    if (message != nullptr)
+        *message = ok ? nullptr : run.message();
     if (traceOn()) {
         for (const Token *token : postfix)
             PTRACE << QString::fromStdString(tokenText(*token));
