@@ -50,7 +50,7 @@ void BM_AlarmListScrollTenThousand(benchmark::State &state)
         if (position > bar->maximum())
             position = 0;
         bar->setValue(position);
-        sheet.m_table->viewport()->repaint();
+        benchmark::DoNotOptimize(sheet.m_table->viewport()->grab());
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -67,7 +67,7 @@ void BM_AlarmListPassOnTenThousand(benchmark::State &state)
     for (auto _ : state) {
         list.center->alarmEvents({{id, AlarmEvent::Kind::Went, ++t}});
         list.center->alarmEvents({{id, AlarmEvent::Kind::Came, ++t}});
-        sheet.m_table->viewport()->repaint();
+        benchmark::DoNotOptimize(sheet.m_table->viewport()->grab());
     }
     state.SetItemsProcessed(state.iterations() * 2);
 }

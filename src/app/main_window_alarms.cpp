@@ -13,11 +13,12 @@ void MainWindow::onEditAlarmsClicked()
         m_alarmDialog->activateWindow();
         return;
     }
-    // Window-modal without a nested event loop: the connection keeps being served meanwhile.
+    // Not modal and without a nested event loop: the connection and the alarm list go on
+    // meanwhile.
     m_alarmDialog = new AlarmDialog(m_alarmCenter->alarms(), this);
     m_alarmDialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_alarmDialog, &QDialog::accepted, this, &MainWindow::applyAlarmDialog);
-    m_alarmDialog->open();
+    m_alarmDialog->show();
 }
 
 void MainWindow::applyAlarmDialog()

@@ -188,6 +188,10 @@ TEST_F(AlarmSheetTest, DialogMarksAConditionThatDoesNotCompileAndTakesTheTable)
     m_form->m_editAlarmsButton->click();
     auto *dialog = m_form->findChild<AlarmDialog *>(QStringLiteral("AlarmDialog"));
     ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    // A second click brings the open dialog forward instead of a second one.
+    m_form->m_editAlarmsButton->click();
+    EXPECT_EQ(m_form->findChildren<AlarmDialog *>().size(), 1);
     QTableWidget *table = dialog->m_table;
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(table->item(0, AlarmDialog::ColumnCheck)->text(), QStringLiteral("OK"));

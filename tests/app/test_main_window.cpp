@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/alarm_sheet.h"
 #include "app/console_sheet.h"
 #include "app/icon_button.h"
 #include "app/main_window.h"
