@@ -212,6 +212,7 @@ void MainWindow::enableCommands()
     for (IconButton *b : {m_newButton, m_openButton, m_saveAsButton, m_saveButton})
         b->setEnabled(m_projectCommands != nullptr);
     m_aboutButton->setEnabled(m_about != nullptr);
+    m_editAlarmsButton->setEnabled(m_alarmCenter != nullptr);
 }
 
 bool MainWindow::connected() const
@@ -492,6 +493,12 @@ void MainWindow::showStatus()
     BgrColor brush = m_linkBrush;
     if (!m_recordingProblems.empty()) {
         caption += QStringLiteral(" – ") + m_recordingProblems.front().status;
+        if (brush == StatusGood)
+            brush = StatusWarning;
+    }
+    // Unacknowledged alarms are told on every sheet, whatever the connection does.
+    if (!m_alarmCaption.isEmpty()) {
+        caption += QStringLiteral(" – ") + m_alarmCaption;
         if (brush == StatusGood)
             brush = StatusWarning;
     }

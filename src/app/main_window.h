@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -17,6 +18,9 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
+class AlarmCenter;
+class AlarmDialog;
+class AlarmSheet;
 class ConsoleSheet;
 class ConsoleView;
 class EditModeInterface;
@@ -74,6 +78,7 @@ public:
     QWidget *m_consolePage = nullptr;
     QWidget *m_terminalPage = nullptr;
     QWidget *m_interfacePage = nullptr;
+    QWidget *m_alarmsPage = nullptr;
 
     QPushButton *m_connectButton = nullptr;
     QPushButton *m_disconnectButton = nullptr;
@@ -110,6 +115,11 @@ public:
     QToolButton *m_addMqttPortButton = nullptr;
     QToolButton *m_addTcpPortButton = nullptr;
 
+    QPushButton *m_alarmsConnectButton = nullptr;
+    QPushButton *m_alarmsDisconnectButton = nullptr;
+    QPushButton *m_editAlarmsButton = nullptr;
+    QPointer<AlarmDialog> m_alarmDialog;
+
     // The areas below the ribbon.
     QFrame *m_sheetArea = nullptr;
     QFrame *m_propertyArea = nullptr;
@@ -122,6 +132,7 @@ public:
     QWidget *m_interfaceSheet = nullptr;
     TerminalSheet *m_terminalSheet = nullptr;
     ConsoleSheet *m_consoleSheet = nullptr;
+    AlarmSheet *m_alarmSheet = nullptr;
     AboutWindow *m_about = nullptr;
 
     // Application objects, owned by the start-up.
@@ -130,6 +141,7 @@ public:
     TerminalView *m_terminalView = nullptr;
     ConsoleView *m_consoleView = nullptr;
     PortList *m_portList = nullptr;
+    AlarmCenter *m_alarmCenter = nullptr;
     // Parts of other modules; null until they exist (see editing/mode_parts.h).
     EditModeInterface *m_editMode = nullptr;
     PropertyPanelInterface *m_propertyPanel = nullptr;
@@ -169,6 +181,10 @@ public:
     void onSaveAsClicked();
     void onSaveClicked();
     void onAboutClicked();
+    // Opens the dialog "Alarme"; what it holds when accepted becomes the project's alarms.
+    void onEditAlarmsClicked();
+    // The number of unacknowledged alarms joins the status caption on every sheet.
+    void showAlarmStatus(const QString &text);
 
     // ProtocolCoreHost.
     void showConnectStatus(BgrColor brush, const QString &caption) override;
@@ -200,6 +216,8 @@ private:
     void buildPageConsole();
     void buildPageTerminal();
     void buildPageInterface();
+    void buildPageAlarms();
+    void applyAlarmDialog();
     bool connected() const;
     // The status as the connection and the recorders report it.
     void showStatus();
@@ -214,5 +232,6 @@ private:
     BgrColor m_linkBrush = 0;
     QString m_linkCaption;
     QString m_linkReason;
+    QString m_alarmCaption;
     std::vector<RecordingProblem> m_recordingProblems;
 };

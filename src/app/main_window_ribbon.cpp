@@ -171,11 +171,13 @@ void MainWindow::buildRibbon()
     m_consolePage = newPage(m_ribbon, "PageConsole");
     m_terminalPage = newPage(m_ribbon, "PageTerm");
     m_interfacePage = newPage(m_ribbon, "PageInterface");
+    m_alarmsPage = newPage(m_ribbon, "PageAlarms");
     buildPageRun();
     buildPageEdit();
     buildPageConsole();
     buildPageTerminal();
     buildPageInterface();
+    buildPageAlarms();
 }
 
 void MainWindow::buildPageRun()
@@ -368,4 +370,21 @@ void MainWindow::buildPageInterface()
     connect(m_addUdpPortButton, &QToolButton::clicked, this, &MainWindow::onAddUdpPortClicked);
     connect(m_addMqttPortButton, &QToolButton::clicked, this, &MainWindow::onAddMqttPortClicked);
     connect(m_addTcpPortButton, &QToolButton::clicked, this, &MainWindow::onAddTcpPortClicked);
+}
+
+void MainWindow::buildPageAlarms()
+{
+    QWidget *p = m_alarmsPage;
+    m_alarmsConnectButton = button(p, "ButtonConnect2", QStringLiteral("Verbinden"), 10, 8, 90);
+    m_alarmsDisconnectButton =
+        button(p, "ButtonDisconnect2", QStringLiteral("Trennen"), 10, 38, 90);
+    group(p, 0, 110, QStringLiteral("Schnittstelle"));
+    m_editAlarmsButton =
+        button(p, "ButtonEditAlarms", QStringLiteral("Alarme bearbeiten"), 120, 8, 130);
+    group(p, 110, 260, QStringLiteral("Alarme"));
+
+    connect(m_alarmsConnectButton, &QPushButton::clicked, this, &MainWindow::onConnectClicked);
+    connect(m_alarmsDisconnectButton, &QPushButton::clicked, this,
+            &MainWindow::onDisconnectClicked);
+    connect(m_editAlarmsButton, &QPushButton::clicked, this, &MainWindow::onEditAlarmsClicked);
 }

@@ -17,6 +17,7 @@
 
 #include "app/dialog_popups.h"
 #include "app/tab_bar.h"
+#include "core/alarm_set.h"
 #include "core/instrument_core.h"
 #include "core/protocol_core.h"
 #include "editing/edit_mode.h"
@@ -142,6 +143,7 @@ void ProjectCommands::installDefaultHooks()
             canvas->setVisible(visible);
     };
     m_hooks.removeAllPorts = [] { Port::removeAll(); };
+    m_hooks.clearAlarms = [] { alarmSet().clear(); };
     m_hooks.selectEditTab = [this] {
         if (m_mainWindow == nullptr)
             return;
@@ -290,6 +292,7 @@ void ProjectCommands::newProject()
     call(m_hooks.setCanvasVisible, false);
     call(m_hooks.removeAllPorts);
     destroyAllInstruments();
+    call(m_hooks.clearAlarms);
     call(m_hooks.setCanvasVisible, true);
     m_fileLoad.m_projectFileName.clear();
     markUnchanged();

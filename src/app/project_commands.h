@@ -31,6 +31,8 @@ struct ProjectCommandHooks
     std::function<void(bool visible)> setCanvasVisible;
     // Destroys every port; the port list is empty and the interface sheet rebuilt afterwards.
     std::function<void()> removeAllPorts;
+    // Forgets every alarm and empties the alarm list.
+    std::function<void()> clearAlarms;
     // Makes "Bearbeiten" the active mode tab with notification, so edit mode is entered anew.
     std::function<void()> selectEditTab;
     // The file to open or to save to; none when the user cancels.

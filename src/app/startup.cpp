@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QTranslator>
 
+#include "app/alarm_center.h"
+#include "app/alarm_sheet.h"
 #include "app/channel_table.h"
 #include "app/console_sheet.h"
 #include "app/input_watch.h"
@@ -47,10 +49,11 @@
 #include "instruments/time_chart.h"
 #include "ports/port_sections.h"
 #include "ports/serial_port.h"
+#include "project/alarm_sections.h"
 #include "project/project_file.h"
 
 namespace {
-constexpr int TabCount = 5;
+constexpr int TabCount = 6;
 constexpr int TabWidth = 100;
 constexpr BgrColor TabBarColor = 0xC0C0C0;
 constexpr BgrColor GlyphTransparent = 0xDDDDDD;
@@ -93,8 +96,11 @@ AppObjects::~AppObjects()
     Port::setContext({});
     // The terminal goes first (it uses the port list, the console and the window); then the
     // window forgets every object of this set.
-    if (m_protocolCore)
+    if (m_protocolCore) {
         m_protocolCore->setHost(nullptr);
+        m_protocolCore->setAlarms(nullptr, nullptr);
+    }
+    projectFile().m_trailingSections = nullptr;
     // The edit layer stays with the canvas; it lets go of what goes here.
     if (m_editLayer) {
         m_editLayer->m_copyPaste = nullptr;
@@ -111,6 +117,13 @@ AppObjects::~AppObjects()
     m_inputWatch.reset();
     m_fileHandling.reset();
     m_protocolCore.reset();
+    // The sheet (a child of the window) lets go of the alarm center with the window's pointer.
+    if (m_form.m_alarmSheet) {
+        delete m_form.m_alarmSheet;
+        m_form.m_alarmSheet = nullptr;
+    }
+    m_form.m_alarmCenter = nullptr;
+    m_alarmCenter.reset();
     m_form.m_protocolCore = nullptr;
     m_form.m_portList = nullptr;
     m_form.m_consoleView = nullptr;
@@ -145,9 +158,9 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     bar->setObjectName(QStringLiteral("TabBar"));
     form.m_tabBar = bar;
     bar->setGeometry(120, 0, form.width() - 255, 30);
-    const QString captions[TabCount] = {QStringLiteral("Ausführen"), QStringLiteral("Bearbeiten"),
-                                        QStringLiteral("Konsole"), QStringLiteral("Terminal"),
-                                        QStringLiteral("Schnittstelle")};
+    const QString captions[TabCount] = {
+        QStringLiteral("Ausführen"), QStringLiteral("Bearbeiten"),    QStringLiteral("Konsole"),
+        QStringLiteral("Terminal"),  QStringLiteral("Schnittstelle"), QStringLiteral("Alarme")};
     for (int i = 0; i < TabCount; ++i) {
         bar->m_tabWidths[static_cast<std::size_t>(i)] = TabWidth;
         bar->m_captions[static_cast<std::size_t>(i)] = captions[i];
@@ -193,6 +206,22 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     form.m_consoleView = app->m_consoleView.get();
     app->m_consoleView->clear();
 
+    // The alarm list with its sheet; the alarms are saved after the instruments.
+    alarmSet().clear();
+    app->m_alarmCenter = std::make_unique<AlarmCenter>(alarmSet());
+    AlarmCenter *alarmCenter = app->m_alarmCenter.get();
+    form.m_alarmCenter = alarmCenter;
+    form.m_alarmSheet = new AlarmSheet(*alarmCenter, form.m_sheetArea);
+    addSheet(form, form.m_alarmSheet);
+    projectFile().m_trailingSections = [] { return alarmFileSections(alarmSet()); };
+    alarmCenter->m_projectFile = [] {
+        return QString::fromStdString(projectFile().m_projectFileName);
+    };
+    ConsoleView *console = app->m_consoleView.get();
+    alarmCenter->m_logNotice = [console](const QString &text) { console->addNotice(text); };
+    QObject::connect(alarmCenter, &AlarmCenter::listChanged, &form,
+                     [&form, alarmCenter] { form.showAlarmStatus(alarmCenter->statusText()); });
+
     // 11. The project file's port sections (once per process: the set list is global).
     if (!SerialPort::fileSection)
         registerPortSections(sectionRegistry());
@@ -235,6 +264,7 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     registerLedSection(sectionRegistry());
     registerFileRecorder(sectionRegistry());
     registerSetPointSection(sectionRegistry());
+    registerAlarmSections(sectionRegistry());
     form.m_addInstrument = {
         [] { createAnalogGauge(); },
         [] { createNumericDisplay(); },
@@ -265,6 +295,7 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     app->m_protocolCore->setHost(&form);
     app->m_protocolCore->setConsole(app->m_consoleView.get());
     app->m_protocolCore->setPorts(&portList());
+    app->m_protocolCore->setAlarms(&alarmSet(), alarmCenter);
     Port::setContext({app->m_protocolCore.get(), app->m_terminalView.get()});
 
     // A recorder that cannot write says so in the status and the console.
@@ -277,6 +308,7 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     app->m_fileHandling = std::make_unique<ProjectCommands>(&form);
     app->m_fileHandling->m_hooks.clearSelection = [layer] { layer->clearMarks(); };
     app->m_fileHandling->m_hooks.selectEditTab = [bar] { bar->setActive(1); };
+    app->m_fileHandling->m_hooks.clearAlarms = [alarmCenter] { alarmCenter->clear(); };
     form.m_projectCommands = app->m_fileHandling.get();
     projectFile().m_hidePropertyPanel = [] { PropertyEditor::hidePanel(); };
     ProjectCommands *files = app->m_fileHandling.get();

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class AlarmCenter;
 class ChannelTable;
 class ConsoleView;
 class CopyPaste;
@@ -35,6 +36,7 @@ struct AppObjects
     std::unique_ptr<ConsoleView> m_consoleView;
     // A widget of the run canvas; the canvas owns it.
     QPointer<EditLayer> m_editLayer;
+    std::unique_ptr<AlarmCenter> m_alarmCenter;
     std::unique_ptr<ProtocolCore> m_protocolCore;
     std::unique_ptr<ProjectCommands> m_fileHandling;
     // Brings the changed marker of the window title up to date after the user's input.

@@ -87,6 +87,8 @@ void compileInstruments(ProtocolCore &core)
     core.m_timeDependent.clear();
     for (InstrumentCore *e : instrumentList())
         compileOne(core, *e);
+    if (core.alarms())
+        core.alarms()->compile();
     rebuildRefreshList();
     if (traceOn()) {
         QString list;

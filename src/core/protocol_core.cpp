@@ -150,6 +150,8 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
             calculate(*this, e);
             forwarded = true;
         }
+        if (m_alarms)
+            m_alarms->channelChanged(n, m_channel, m_stack);
     } else {
         channel.text.assign(value);
         noteFrame(channel, m_clock);
@@ -318,10 +320,25 @@ void ProtocolCore::refreshTick()
     for (InstrumentCore *e : refreshList())
         if (e->pending())
             e->showValue();
+    refreshAlarms();
     m_aliveBlink = !m_aliveBlink;
     if (m_host)
         m_host->paintAlive(m_aliveBlink ? ColorWhite : ColorBlack);
     showHealth();
+}
+
+void ProtocolCore::refreshAlarms()
+{
+    if (!m_alarms)
+        return;
+    std::vector<AlarmEvent> events;
+    {
+        DecodeGuard guard(*this, this);
+        m_alarms->evaluateAll(m_channel, m_stack);
+        events = m_alarms->takeEvents();
+    }
+    if (!events.empty() && m_alarmSink)
+        m_alarmSink->alarmEvents(events);
 }
 
 void ProtocolCore::showHealth()

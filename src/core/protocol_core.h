@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "core/alarm_set.h"
 #include "core/channel.h"
 #include "core/formula_interpreter.h"
 #include "core/instrument_core.h"
@@ -41,6 +42,14 @@ public:
     virtual ~ConsoleSink() = default;
     virtual bool consoleActive() const = 0;
     virtual void consoleAdd(std::string_view text) = 0;
+};
+
+// Receives the alarms' state changes on the GUI thread, once per refresh pass that has any.
+class AlarmEventSink
+{
+public:
+    virtual ~AlarmEventSink() = default;
+    virtual void alarmEvents(const std::vector<AlarmEvent> &events) = 0;
 };
 
 // What the protocol core shows through the main window. Everything here runs on the GUI thread.
@@ -101,6 +110,14 @@ public:
     void setPorts(PortListInterface *ports) { m_ports = ports; }
     void setHost(ProtocolCoreHost *host) { m_host = host; }
     void setConsole(ConsoleSink *console) { m_console = console; }
+    // The alarms evaluated with every number decoded and every refresh pass, and who hears of
+    // their changes; both may be null.
+    void setAlarms(AlarmSet *alarms, AlarmEventSink *sink)
+    {
+        m_alarms = alarms;
+        m_alarmSink = sink;
+    }
+    AlarmSet *alarms() const { return m_alarms; }
     PortListInterface *ports() const { return m_ports; }
 
     void initChannels();
@@ -119,6 +136,9 @@ public:
     // Evaluates again every formula that reads a channel's age, since those change with time
     // alone; the refresh pass does it before it shows the values. Takes the decode lock.
     void recalculateTimeDependent();
+    // Evaluates every alarm (a delay or the age of a channel changes with time alone) and hands
+    // the changes since the last call to the sink. Part of every refresh pass.
+    void refreshAlarms();
 
     void addTrigger(int channel, InstrumentCore *e);
     void addSender(int channel, InstrumentCore *e);
@@ -149,6 +169,8 @@ private:
     PortListInterface *m_ports = nullptr;
     ProtocolCoreHost *m_host = nullptr;
     ConsoleSink *m_console = nullptr;
+    AlarmSet *m_alarms = nullptr;
+    AlarmEventSink *m_alarmSink = nullptr;
     // The status text shown while a port waits or is silent; empty while all is well.
     QString m_silenceText;
     bool m_failureShown = false;

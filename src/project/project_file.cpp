@@ -159,6 +159,11 @@ void ProjectFile::saveSections()
         }
         saveSet(*element->m_fileSet, *element);
     }
+
+    if (m_trailingSections)
+        for (const ObjectSection &section : m_trailingSections())
+            if (section.object != nullptr && section.set != nullptr)
+                saveSet(*section.set, *section.object);
 }
 
 bool ProjectFile::loadProject()

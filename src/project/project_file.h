@@ -190,6 +190,8 @@ public:
     // Wired at start-up: the ports with their sections, in port-list order; hiding the property
     // panel before a load; showing a message to the user.
     std::function<std::vector<ObjectSection>()> m_portSections;
+    // Sections saved after the instruments (the alarms); wired at start-up.
+    std::function<std::vector<ObjectSection>()> m_trailingSections;
     std::function<void()> m_hidePropertyPanel;
     std::function<void(const std::string &)> m_showMessage;
     // Called during a load after each section read, with the bytes read so far and the file's

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/alarm_sheet.h"
 #include "app/console_sheet.h"
 #include "app/icon_button.h"
 #include "app/main_window.h"
@@ -196,10 +197,11 @@ TEST_F(MainWindowTest, StartUpEndsInEditMode)
     EXPECT_EQ(m_form->m_tabBar->m_captions,
               (std::vector<QString>{QStringLiteral("Ausführen"), QStringLiteral("Bearbeiten"),
                                     QStringLiteral("Konsole"), QStringLiteral("Terminal"),
-                                    QStringLiteral("Schnittstelle")}));
-    ASSERT_EQ(m_form->m_ribbon->count(), 5);
-    const char *pages[] = {"PageRun", "PageEdit", "PageConsole", "PageTerm", "PageInterface"};
-    for (int i = 0; i < 5; ++i)
+                                    QStringLiteral("Schnittstelle"), QStringLiteral("Alarme")}));
+    ASSERT_EQ(m_form->m_ribbon->count(), 6);
+    const char *pages[] = {"PageRun",  "PageEdit",      "PageConsole",
+                           "PageTerm", "PageInterface", "PageAlarms"};
+    for (int i = 0; i < 6; ++i)
         EXPECT_EQ(m_form->m_ribbon->widget(i)->objectName(), QString::fromLatin1(pages[i]));
     EXPECT_EQ(m_form->m_ribbon->currentIndex(), 1);
 
@@ -207,6 +209,7 @@ TEST_F(MainWindowTest, StartUpEndsInEditMode)
     EXPECT_TRUE(m_form->m_interfaceSheet->isHidden());
     EXPECT_TRUE(m_form->m_terminalSheet->isHidden());
     EXPECT_TRUE(m_form->m_consoleSheet->isHidden());
+    EXPECT_TRUE(m_form->m_alarmSheet->isHidden());
     EXPECT_TRUE(m_form->m_propertyArea->isHidden());
     EXPECT_TRUE(m_form->m_channelArea->isHidden());
     EXPECT_EQ(m_form->m_runSheet->canvasColor(), 0xD2EAECu);
