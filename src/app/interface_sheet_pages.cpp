@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/interface_sheet.h"
+#include "app/mqtt_sharing_panels.h"
 #include "app/poll_panel.h"
 #include "core/conversions.h"
 #include "core/trace.h"
@@ -56,19 +57,19 @@ std::string toStd(const QString &s)
 }
 
 // A settings panel: $E1DEC4 with a grey line at its top and its bottom.
-void decoratePanel(QFrame *panel, int left)
+void decoratePanel(QFrame *panel, int left, int width = PanelWidth)
 {
     panel->setFrameShape(QFrame::NoFrame);
     QPalette pal = panel->palette();
     pal.setColor(QPalette::Window, toQColor(InterfaceSheet::PanelColor));
     panel->setPalette(pal);
     panel->setAutoFillBackground(true);
-    panel->setGeometry(left, PanelTop, PanelWidth, PanelHeight);
+    panel->setGeometry(left, PanelTop, width, PanelHeight);
     for (int y : {0, PanelHeight - 1}) {
         auto *line = new RectangleShape(panel);
         line->setPenColor(LineColor);
         line->setBrushColor(LineColor);
-        line->setGeometry(0, y, PanelWidth, 1);
+        line->setGeometry(0, y, width, 1);
     }
 }
 
@@ -310,6 +311,13 @@ void InterfaceSheet::buildMqttPage()
         connect(box, &QCheckBox::clicked, this, &InterfaceSheet::paramsMqttPortEditingDone);
     connect(m_mqttQosBox, &QComboBox::activated, this, &InterfaceSheet::paramsMqttPortEditingDone);
     m_mqttPollPanel = newPollPanel(m_pageMqttPort, "PanelMQTTPoll", 2 * RightPanelLeft);
+    m_mqttSharePanel = new ChannelSharingPanel(m_pageMqttPort, 3 * RightPanelLeft, PanelTop,
+                                               PanelWidth, PanelHeight);
+    decoratePanel(m_mqttSharePanel, 3 * RightPanelLeft);
+    // Twice as wide: topic filters are long.
+    m_mqttTopicMapPanel = new TopicMapPanel(m_pageMqttPort, 4 * RightPanelLeft, PanelTop,
+                                            InterfaceSheet::NotebookWidth, PanelHeight);
+    decoratePanel(m_mqttTopicMapPanel, 4 * RightPanelLeft, InterfaceSheet::NotebookWidth);
 }
 
 void InterfaceSheet::serialPortSettingUpdate()
@@ -399,6 +407,8 @@ void InterfaceSheet::mqttSettingUpdate()
     m_mqttForwardBox->setChecked(p->m_forwarding);
     m_mqttSilenceBox->setValue(p->m_silenceSeconds);
     m_mqttPollPanel->showPort(m_selected->m_port);
+    m_mqttSharePanel->showPort(selectedMqttPort());
+    m_mqttTopicMapPanel->showPort(selectedMqttPort());
     mqttStateUpdate(*p);
 }
 

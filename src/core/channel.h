@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "core/lists.h"
@@ -13,11 +12,6 @@ struct Channel
 {
     double value = 0.0;
     std::string text;
-    // Counts the frames that set the channel, so that a reader taking turns with the decoder
-    // (a broker port publishing the channel) sees that it was set even to the same value.
-    uint32_t updates = 0;
-    // The last frame set the text, not the value.
-    bool lastWasText = false;
     PointerList<InstrumentCore> triggerList;
     PointerList<InstrumentCore> senderList;
 };

@@ -115,8 +115,6 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
             return false;
         }
         channel.value = x;
-        ++channel.updates;
-        channel.lastWasText = false;
         if (traceOn())
             PTRACE << "Kanal=" << n << " Wert=" << x;
         forwarded = false;
@@ -126,8 +124,6 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
         }
     } else {
         channel.text.assign(value);
-        ++channel.updates;
-        channel.lastWasText = true;
         if (traceOn())
             PTRACE << "Stringeingang:" << QString::fromUtf8(value.data(), qsizetype(value.size()));
         forwarded = false;

@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 
 #include "core/trace.h"
+#include "ports/channel_activity.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ std::string randomClientId()
 }
 
 MqttThread::MqttThread(MqttPort &port, const MqttSettings &settings, const PortContext &context)
-    : PortThread(port, context), m_settings(settings)
+    : PortThread(port, context), m_settings(settings), m_core(context.core)
 {
     // Frames that came from a broker are never sent to one again.
     m_forwardsFrames = false;
@@ -274,11 +275,13 @@ void MqttThread::receiveLoop()
 {
     if (m_settings.forwarding)
         addForwardTarget(this);
-    // Values from before this connection are no news.
-    if (ProtocolCore *t = core(); t && !m_shared.empty()) {
-        DecodeGuard guard(*t, this);
+    const bool sharing = m_core && !m_shared.empty();
+    if (sharing) {
+        watchChannelActivity(true);
+        // Values from before this connection are no news.
+        DecodeGuard guard(*m_core, this);
         for (SharedChannel &c : m_shared)
-            c.seenUpdates = t->m_channel[c.channel].updates;
+            c.seenUpdates = channelActivity(c.channel).frames;
     }
     startAttempt();
     while (!terminating()) {
@@ -306,6 +309,8 @@ void MqttThread::receiveLoop()
     }
     // No frame is handed to this thread once it stops taking them.
     removeForwardTarget(this);
+    if (sharing)
+        watchChannelActivity(false);
 }
 
 void MqttThread::startAttempt()
@@ -457,21 +462,21 @@ void MqttThread::publishPending()
 void MqttThread::publishChannels()
 {
     m_nextChannelPublish = Clock::now() + std::chrono::milliseconds(m_settings.channelIntervalMs);
-    ProtocolCore *t = core();
-    if (!t)
+    if (!m_core)
         return;
     // Only copies under the lock: the decoder waits for it.
     m_values.clear();
     {
-        DecodeGuard guard(*t, this);
+        DecodeGuard guard(*m_core, this);
         for (std::size_t i = 0; i < m_shared.size(); ++i) {
             SharedChannel &c = m_shared[i];
-            const Channel &k = t->m_channel[c.channel];
-            if (k.updates == c.seenUpdates)
+            const ChannelActivity &a = channelActivity(c.channel);
+            if (a.frames == c.seenUpdates)
                 continue;
-            c.seenUpdates = k.updates;
-            m_values.push_back(ChannelValue{i, k.lastWasText, k.value, {}});
-            if (k.lastWasText)
+            c.seenUpdates = a.frames;
+            const Channel &k = m_core->m_channel[c.channel];
+            m_values.push_back(ChannelValue{i, a.text, k.value, {}});
+            if (a.text)
                 m_values.back().textValue = k.text;
         }
     }

@@ -137,6 +137,7 @@ private:
     void setLink(BrokerLink link, const QString &reason);
 
     MqttSettings m_settings;
+    ProtocolCore *m_core; // the context's, for the published channels' values
     mosquitto *m_client = nullptr;
     // Thread only: the socket is open (connecting or connected) and the loop must run.
     bool m_socketOpen = false;

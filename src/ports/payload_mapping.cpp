@@ -137,6 +137,8 @@ std::optional<std::string> mappedFrame(const TopicMapping &mapping, std::string_
     const QJsonValue field = follow(root, mapping.keyPath);
     switch (field.type()) {
     case QJsonValue::Double:
+        if (!std::isfinite(field.toDouble()))
+            return std::nullopt;
         if (mapping.text)
             return textFrame(n, plainNumber(field.toDouble()));
         return numberFrame(n, field.toDouble());

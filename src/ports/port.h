@@ -274,8 +274,6 @@ protected:
     // it under the decode lock, counts it and echoes it as a command.
     void deliver(std::string_view frame);
     PortCounters &counters() { return m_port.m_counters; }
-    // The protocol core the frames go to; null in tests without one.
-    ProtocolCore *core() const { return m_context.core; }
     void setFailure(const QString &reason)
     {
         std::lock_guard lock(m_failureMutex);

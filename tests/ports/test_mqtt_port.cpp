@@ -412,6 +412,26 @@ TEST_F(MqttPortTest, SettingsTheBrokerCannotTakeFailAtOnce)
              p.setCaFile("/nonexistent/ca.crt");
          },
          "CA-Datei nicht lesbar"},
+        {"backward channel range", [](MqttPort &p) { p.setChannelList("9-3"); },
+         "Ungültige Kanalliste \u201E9-3\u201C"},
+        {"wildcard in the channel topic",
+         [](MqttPort &p) {
+             p.setChannelList("1");
+             p.setChannelPrefix("kanal/#");
+         },
+         "Ungültiges Kanalthema"},
+        {"empty discovery prefix",
+         [](MqttPort &p) {
+             p.setChannelList("1");
+             p.setDiscovery(true);
+             p.setDiscoveryPrefix("");
+         },
+         "Ungültiges Discovery-Präfix"},
+        {"bad filter of a mapped topic",
+         [](MqttPort &p) {
+             p.setTopicMappings({{"a/#/b", 3, "", false}});
+         },
+         "Ungültiger Themenfilter \u201Ea/#/b\u201C"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
