@@ -125,6 +125,7 @@ struct Result
     double cpu;
     double wall;
     double brokerCpu = -1;
+    double publisherCpu = -1;
 };
 
 // Runs the sender against an open, started port and waits until every frame arrived or nothing
@@ -168,6 +169,10 @@ void print(const Result &r)
     std::printf("%-44s %9.0f frames/s  lost %8lld  %6.2f CPU s per 1M frames  (%.0f%% of a core)\n",
                 r.name, fps, r.frames - r.received, r.cpu / (double(r.received) / 1e6),
                 100.0 * r.cpu / r.wall);
+    if (r.publisherCpu >= 0)
+        std::printf("%-44s %9s            %8s  %6.2f CPU s per 1M frames  (%.0f%% of a core)\n",
+                    "  the publishing thread", "", "", r.publisherCpu / (double(r.received) / 1e6),
+                    100.0 * r.publisherCpu / r.wall);
     if (r.brokerCpu >= 0)
         std::printf("%-44s %9s            %8s  %6.2f CPU s per 1M frames  (%.0f%% of a core)\n",
                     "  the broker", "", "", r.brokerCpu / (double(r.received) / 1e6),
@@ -476,7 +481,12 @@ Result runSharedChannels(const char *name, CountingInstrument &counter, const Br
     sender.m_frames = frames;
     sender.m_rate = rate;
     sender.m_frameText = [](long long i) {
-        return "#" + std::to_string(1 + i % 999) + "F" + std::to_string(i % 10000) + ".25;";
+        std::string frame(1, '#');
+        frame += std::to_string(1 + i % 999);
+        frame += 'F';
+        frame += std::to_string(i % 10000);
+        frame += ".25;";
+        return frame;
     };
     sender.m_write = [&](const std::string &d) {
         return sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) ==
@@ -494,9 +504,7 @@ Result runSharedChannels(const char *name, CountingInstrument &counter, const Br
     port.disconnect();
     close(fd);
     if (sharing) {
-        std::printf("%-44s %9s            %8s  %6.2f CPU s per 1M frames  (%.0f%% of a core)\n",
-                    "  the publishing thread", "", "", published / (double(r.received) / 1e6),
-                    100.0 * published / r.wall);
+        r.publisherCpu = published;
         sharing->disconnect();
     }
     return r;

@@ -84,7 +84,7 @@ ChannelSharingPanel::ChannelSharingPanel(QWidget *page, int left, int top, int w
     m_prefixEdit->setToolTip(QStringLiteral("Jeder Kanal auf <Thema>/<Kanalnummer>"));
     y += RowStep;
     m_intervalBox =
-        newField<QSpinBox>(this, "SpinMQTTChannelInterval", QStringLiteral("Höchstens alle"), y);
+        newField<QSpinBox>(this, "SpinMQTTChannelInterval", QStringLiteral("Intervall"), y);
     m_intervalBox->setRange(MqttPort::MinChannelIntervalMs, MqttPort::MaxChannelIntervalMs);
     m_intervalBox->setSuffix(QStringLiteral(" ms"));
     m_intervalBox->setToolTip(
@@ -92,7 +92,7 @@ ChannelSharingPanel::ChannelSharingPanel(QWidget *page, int left, int top, int w
                        "Wert"));
     y += RowStep;
     m_retainBox = newCheckBox(this, "CheckBoxMQTTChannelRetain",
-                              QStringLiteral("Werte beim Broker behalten (retain)"), y);
+                              QStringLiteral("Werte behalten (retain)"), y);
     y += RowStep;
     m_discoveryBox =
         newCheckBox(this, "CheckBoxMQTTDiscovery", QStringLiteral("In Home Assistant anmelden"), y);
@@ -173,7 +173,7 @@ TopicMapPanel::TopicMapPanel(QWidget *page, int left, int top, int width, int he
     QHeaderView *header = m_table->horizontalHeader();
     header->setSectionResizeMode(FilterColumn, QHeaderView::Stretch);
     m_table->setColumnWidth(ChannelColumn, 44);
-    m_table->setColumnWidth(KeyColumn, 96);
+    m_table->setColumnWidth(KeyColumn, 120);
     m_table->setColumnWidth(TextColumn, 34);
     m_table->setGeometry(Margin, 40, width - 2 * Margin, height - 40 - 48);
     connect(m_table, &QTableWidget::itemChanged, this, [this] { takeTable(); });

@@ -1,5 +1,6 @@
 #include "core/protocol_core.h"
 
+#include "core/channel_updates.h"
 #include "core/compile_pass.h"
 #include "core/conversions.h"
 #include "core/trace.h"
@@ -16,7 +17,15 @@ inline bool isTypeLetter(char c)
 {
     return c == 'F' || c == 'S';
 }
+
+// Guarded by the decode lock.
+ChannelUpdate updates[ChannelCount];
 } // namespace
+
+const ChannelUpdate &channelUpdate(int channel)
+{
+    return updates[channel];
+}
 
 ProtocolCore::ProtocolCore(QObject *parent) : QObject(parent)
 {
@@ -115,6 +124,8 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
             return false;
         }
         channel.value = x;
+        ++updates[n].frames;
+        updates[n].text = false;
         if (traceOn())
             PTRACE << "Kanal=" << n << " Wert=" << x;
         forwarded = false;
@@ -124,6 +135,8 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
         }
     } else {
         channel.text.assign(value);
+        ++updates[n].frames;
+        updates[n].text = true;
         if (traceOn())
             PTRACE << "Stringeingang:" << QString::fromUtf8(value.data(), qsizetype(value.size()));
         forwarded = false;

@@ -16,8 +16,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include "core/channel_updates.h"
 #include "core/trace.h"
-#include "ports/channel_activity.h"
 
 namespace {
 
@@ -275,13 +275,11 @@ void MqttThread::receiveLoop()
 {
     if (m_settings.forwarding)
         addForwardTarget(this);
-    const bool sharing = m_core && !m_shared.empty();
-    if (sharing) {
-        watchChannelActivity(true);
+    if (m_core && !m_shared.empty()) {
         // Values from before this connection are no news.
         DecodeGuard guard(*m_core, this);
         for (SharedChannel &c : m_shared)
-            c.seenUpdates = channelActivity(c.channel).frames;
+            c.seenUpdates = channelUpdate(c.channel).frames;
     }
     startAttempt();
     while (!terminating()) {
@@ -309,8 +307,6 @@ void MqttThread::receiveLoop()
     }
     // No frame is handed to this thread once it stops taking them.
     removeForwardTarget(this);
-    if (sharing)
-        watchChannelActivity(false);
 }
 
 void MqttThread::startAttempt()
@@ -470,7 +466,7 @@ void MqttThread::publishChannels()
         DecodeGuard guard(*m_core, this);
         for (std::size_t i = 0; i < m_shared.size(); ++i) {
             SharedChannel &c = m_shared[i];
-            const ChannelActivity &a = channelActivity(c.channel);
+            const ChannelUpdate &a = channelUpdate(c.channel);
             if (a.frames == c.seenUpdates)
                 continue;
             c.seenUpdates = a.frames;
@@ -554,18 +550,16 @@ void MqttThread::onMessage(mosquitto *, void *self, const mosquitto_message *mes
     PortCounters &c = t->counters();
     PortCounters::add(c.datagrams, 1);
     PortCounters::add(c.bytesReceived, uint64_t(std::max(0, message->payloadlen)));
-    t->takeMessage(message->topic ? std::string_view(message->topic) : std::string_view(),
+    t->takeMessage(message->topic ? message->topic : "",
                    std::string_view(static_cast<const char *>(message->payload),
                                     std::size_t(std::max(0, message->payloadlen))));
 }
 
-void MqttThread::takeMessage(std::string_view topic, std::string_view payload)
+void MqttThread::takeMessage(const char *topic, std::string_view payload)
 {
-    const std::string topicText(topic);
-    const auto matches = [&](const std::string &filter) {
+    const auto matches = [topic](const std::string &filter) {
         bool result = false;
-        return mosquitto_topic_matches_sub(filter.c_str(), topicText.c_str(), &result) ==
-                   MOSQ_ERR_SUCCESS &&
+        return mosquitto_topic_matches_sub(filter.c_str(), topic, &result) == MOSQ_ERR_SUCCESS &&
                result;
     };
     // Every message stands alone, like a datagram.

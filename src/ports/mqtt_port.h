@@ -133,7 +133,7 @@ private:
     // After every connect: the announcements for Home Assistant, and their withdrawals.
     void announceChannels();
     void subscribe();
-    void takeMessage(std::string_view topic, std::string_view payload);
+    void takeMessage(const char *topic, std::string_view payload);
     void setLink(BrokerLink link, const QString &reason);
 
     MqttSettings m_settings;

@@ -75,7 +75,9 @@ QJsonValue follow(QJsonValue value, std::string_view path)
 // frame stays within MaxFrameBytes, never in the middle of a character.
 std::string textFrame(int channel, std::string_view text)
 {
-    std::string frame = "#" + std::to_string(channel) + "S";
+    std::string frame(1, '#');
+    frame += std::to_string(channel);
+    frame += 'S';
     const std::size_t room = MaxFrameBytes - frame.size() - 1;
     std::size_t end = std::min(text.size(), room);
     if (end < text.size())
@@ -89,7 +91,12 @@ std::string textFrame(int channel, std::string_view text)
 
 std::string numberFrame(int channel, double value)
 {
-    return "#" + std::to_string(channel) + "F" + plainNumber(value) + ";";
+    std::string frame(1, '#');
+    frame += std::to_string(channel);
+    frame += 'F';
+    frame += plainNumber(value);
+    frame += ';';
+    return frame;
 }
 
 std::optional<double> readNumber(std::string_view text)

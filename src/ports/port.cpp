@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/trace.h"
-#include "ports/channel_activity.h"
 
 namespace {
 
@@ -453,8 +452,6 @@ void PortThread::deliver(std::string_view frame)
     if (ProtocolCore *t = m_context.core) {
         DecodeGuard guard(*t, this);
         wellFormed = t->decode(frame, forwarded);
-        if (wellFormed && channelActivityWatched())
-            noteChannelFrame(frame);
     }
     PortCounters &c = counters();
     PortCounters::add(wellFormed ? c.framesDecoded : c.framesRejected, 1);

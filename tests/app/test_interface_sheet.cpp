@@ -778,7 +778,18 @@ TEST_F(InterfaceSheetTest, ControlsCarryTheirNames)
                              "ComboBoxMQTTQos",
                              "EditMQTTKeepAlive",
                              "CheckBoxMQTTForward",
-                             "LabelMQTTState"})
+                             "LabelMQTTState",
+                             "PanelMQTTShare",
+                             "EditMQTTChannels",
+                             "EditMQTTChannelTopic",
+                             "SpinMQTTChannelInterval",
+                             "CheckBoxMQTTChannelRetain",
+                             "CheckBoxMQTTDiscovery",
+                             "EditMQTTDiscoveryPrefix",
+                             "PanelMQTTTopicMap",
+                             "TableMQTTTopicMap",
+                             "ButtonAddTopicMap",
+                             "ButtonRemoveTopicMap"})
         EXPECT_NE(m_sheet->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
 #ifdef Q_OS_WIN
     EXPECT_EQ(m_sheet->m_portBox->count(), 20);
