@@ -549,6 +549,16 @@ TEST_F(MqttSharingTest, PublishesChosenChannelsAsPlainValuesAtMostOncePerInterva
     ASSERT_EQ(retained.size(), 3u);
     for (const auto &m : retained)
         EXPECT_TRUE(m.retain) << m.topic;
+
+    // A channel set again to the value it has is news too: the device said it once more.
+    device.publish(DeviceTopic, "#3F-0.25;");
+    ASSERT_TRUE(waitFor([&] {
+        device.pump();
+        int count = 0;
+        for (const auto &m : reader.waitForMessages(0))
+            count += m.topic == "anlage/kanal/3" && m.payload == "-0.25";
+        return count == 2;
+    }));
 }
 
 TEST_F(MqttSharingTest, AnnouncesChannelsForHomeAssistantAndTakesThemBackWhenSwitchedOff)
