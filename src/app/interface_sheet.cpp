@@ -1,4 +1,5 @@
 #include "app/interface_sheet.h"
+#include "app/mqtt_sharing_panels.h"
 #include "app/poll_panel.h"
 
 #include <QEvent>
@@ -188,6 +189,10 @@ void InterfaceSheet::removeTile(PortTile *tile)
     for (PollPanel *panel : {m_serialPollPanel, m_udpPollPanel, m_mqttPollPanel, m_tcpPollPanel})
         if (panel && panel->port() == tile->m_port)
             panel->showPort(nullptr);
+    if (m_mqttSharePanel && m_mqttSharePanel->port() == tile->m_port) {
+        m_mqttSharePanel->showPort(nullptr);
+        m_mqttTopicMapPanel->showPort(nullptr);
+    }
 }
 
 int InterfaceSheet::stackTop(const PortTile &tile) const
@@ -225,6 +230,10 @@ void InterfaceSheet::select(PortTile &tile)
     if (tile.m_kind < 1 || tile.m_kind > m_ribbon->count())
         return;
     m_ribbon->setCurrentIndex(tile.m_kind - 1);
+    // A page with more panels than the notebook's width widens it; the sheet scrolls sideways.
+    const int pageWidth = m_ribbon->currentWidget()->childrenRect().right() + 1;
+    m_ribbon->resize(std::max(NotebookWidth, pageWidth), NotebookHeight);
+    m_backgroundContent->setMinimumWidth(NotebookLeft + m_ribbon->width() + Margin);
     m_selected = &tile;
     if (tile.m_kind == 1)
         serialPortSettingUpdate();

@@ -25,6 +25,8 @@ class QStackedWidget;
 class SerialPort;
 class InterfaceSheet;
 class PollPanel;
+class ChannelSharingPanel;
+class TopicMapPanel;
 class MqttPort;
 class TcpPort;
 class RectangleShape;
@@ -162,6 +164,9 @@ public:
     PollPanel *m_udpPollPanel = nullptr;
     PollPanel *m_mqttPollPanel = nullptr;
     PollPanel *m_tcpPollPanel = nullptr;
+    // The broker port's sharing with other programs.
+    ChannelSharingPanel *m_mqttSharePanel = nullptr;
+    TopicMapPanel *m_mqttTopicMapPanel = nullptr;
     QPlainTextEdit *m_helpText = nullptr;
     QPushButton *m_buttonRefresh = nullptr;
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/interface_sheet.h"
+#include "app/mqtt_sharing_panels.h"
 #include "app/poll_panel.h"
 #include "app/settings_page_parts.h"
 #include "core/conversions.h"
@@ -205,6 +206,13 @@ void InterfaceSheet::buildMqttPage()
         connect(box, &QCheckBox::clicked, this, &InterfaceSheet::paramsMqttPortEditingDone);
     connect(m_mqttQosBox, &QComboBox::activated, this, &InterfaceSheet::paramsMqttPortEditingDone);
     m_mqttPollPanel = newPollPanel(m_pageMqttPort, "PanelMQTTPoll", 2 * RightPanelLeft);
+    m_mqttSharePanel = new ChannelSharingPanel(m_pageMqttPort, 3 * RightPanelLeft, PanelTop,
+                                               PanelWidth, PanelHeight);
+    decoratePanel(m_mqttSharePanel, 3 * RightPanelLeft);
+    // Twice as wide: topic filters are long.
+    m_mqttTopicMapPanel = new TopicMapPanel(m_pageMqttPort, 4 * RightPanelLeft, PanelTop,
+                                            InterfaceSheet::NotebookWidth, PanelHeight);
+    decoratePanel(m_mqttTopicMapPanel, 4 * RightPanelLeft, InterfaceSheet::NotebookWidth);
 }
 
 void InterfaceSheet::serialPortSettingUpdate()
@@ -294,6 +302,8 @@ void InterfaceSheet::mqttSettingUpdate()
     m_mqttForwardBox->setChecked(p->m_forwarding);
     m_mqttSilenceBox->setValue(p->m_silenceSeconds);
     m_mqttPollPanel->showPort(m_selected->m_port);
+    m_mqttSharePanel->showPort(selectedMqttPort());
+    m_mqttTopicMapPanel->showPort(selectedMqttPort());
     mqttStateUpdate(*p);
 }
 

@@ -43,19 +43,19 @@ inline std::string toStd(const QString &s)
 }
 
 // A settings panel: $E1DEC4 with a grey line at its top and its bottom.
-inline void decoratePanel(QFrame *panel, int left)
+inline void decoratePanel(QFrame *panel, int left, int width = PanelWidth)
 {
     panel->setFrameShape(QFrame::NoFrame);
     QPalette pal = panel->palette();
     pal.setColor(QPalette::Window, toQColor(InterfaceSheet::PanelColor));
     panel->setPalette(pal);
     panel->setAutoFillBackground(true);
-    panel->setGeometry(left, PanelTop, PanelWidth, PanelHeight);
+    panel->setGeometry(left, PanelTop, width, PanelHeight);
     for (int y : {0, PanelHeight - 1}) {
         auto *line = new RectangleShape(panel);
         line->setPenColor(LineColor);
         line->setBrushColor(LineColor);
-        line->setGeometry(0, y, PanelWidth, 1);
+        line->setGeometry(0, y, width, 1);
     }
 }
 

@@ -35,6 +35,7 @@
 #include "editing/property_form.h"
 #include "instruments/analog_gauge.h"
 #include "instruments/app_context.h"
+#include "instruments/channel_labels.h"
 #include "instruments/colors.h"
 #include "instruments/file_recorder.h"
 #include "instruments/instrument.h"
@@ -94,6 +95,7 @@ AppObjects::~AppObjects()
         m_protocolCore->disconnectPorts();
     Port::removeAll();
     Port::setContext({});
+    MqttPort::channelLabels = nullptr;
     // The terminal goes first (it uses the port list, the console and the window); then the
     // window forgets every object of this set.
     if (m_protocolCore) {
@@ -297,6 +299,8 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     app->m_protocolCore->setPorts(&portList());
     app->m_protocolCore->setAlarms(&alarmSet(), alarmCenter);
     Port::setContext({app->m_protocolCore.get(), app->m_terminalView.get()});
+    // A broker port announces channels with the names and units of their instruments.
+    MqttPort::channelLabels = &channelLabelOf;
 
     // A recorder that cannot write says so in the status and the console.
     FileRecorder::noticeHook = [&form](const void *recorder, const QString &status,

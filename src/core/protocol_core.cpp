@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/channel_updates.h"
 #include "core/compile_pass.h"
 #include "core/conversions.h"
 #include "core/trace.h"
@@ -27,7 +28,15 @@ inline void noteFrame(Channel &channel, ProtocolCore::Clock clock)
         channel.hasFrame = true;
     }
 }
+
+// Guarded by the decode lock.
+ChannelUpdate updates[ChannelCount];
 } // namespace
+
+const ChannelUpdate &channelUpdate(int channel)
+{
+    return updates[channel];
+}
 
 double ProtocolCore::steadySeconds()
 {
@@ -143,6 +152,8 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
         }
         channel.value = x;
         noteFrame(channel, m_clock);
+        ++updates[n].frames;
+        updates[n].text = false;
         if (traceOn())
             PTRACE << "Kanal=" << n << " Wert=" << x;
         forwarded = false;
@@ -155,6 +166,8 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
     } else {
         channel.text.assign(value);
         noteFrame(channel, m_clock);
+        ++updates[n].frames;
+        updates[n].text = true;
         if (traceOn())
             PTRACE << "Stringeingang:" << QString::fromUtf8(value.data(), qsizetype(value.size()));
         forwarded = false;

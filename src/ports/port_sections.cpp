@@ -1,6 +1,7 @@
 #include "ports/port_sections.h"
 
 #include "ports/mqtt_port.h"
+#include "ports/payload_mapping.h"
 #include "ports/poll_requests.h"
 #include "ports/serial_port.h"
 #include "ports/tcp_port.h"
@@ -46,6 +47,17 @@ void registerPortSections(SectionRegistry &sets)
     mqtt.addBool<MqttPort>("forward", &MqttPort::getForwarding, &MqttPort::setForwarding);
     mqtt.addInteger<MqttPort>("silenceSeconds", &Port::getSilenceSeconds, &Port::setSilenceSeconds);
     addPollEntries(mqtt);
+    mqtt.addString<MqttPort>("channels", &MqttPort::getChannelList, &MqttPort::setChannelList);
+    mqtt.addString<MqttPort>("channelTopic", &MqttPort::getChannelPrefix,
+                             &MqttPort::setChannelPrefix);
+    mqtt.addBool<MqttPort>("channelRetain", &MqttPort::getChannelRetain,
+                           &MqttPort::setChannelRetain);
+    mqtt.addInteger<MqttPort>("channelInterval", &MqttPort::getChannelIntervalMs,
+                              &MqttPort::setChannelIntervalMs);
+    mqtt.addBool<MqttPort>("discovery", &MqttPort::getDiscovery, &MqttPort::setDiscovery);
+    mqtt.addString<MqttPort>("discoveryPrefix", &MqttPort::getDiscoveryPrefix,
+                             &MqttPort::setDiscoveryPrefix);
+    addTopicMappingEntries(mqtt);
     MqttPort::fileSection = &mqtt;
 
     SectionDefinition &tcp = sets.createSet("QXTCPPORT", [] { return TcpPort::factory(); });

@@ -158,19 +158,29 @@ TEST_F(PortSectionsTest, ParityTakesTheFirstCharacterAndIgnoresAnEmptyText)
     EXPECT_EQ(second->m_baudrate, 115200);
 }
 
-const QByteArray MqttProject = "QXMQTTPORT\r\n"
-                               "host \"broker.werk.local\"\r\n"
-                               "port 8883\r\n"
-                               "clientId \"tafel-1\"\r\n"
-                               "subscribeTopic \"werk/+/pultaro\"\r\n"
-                               "publishTopic \"werk/tafel-1\"\r\n"
-                               "qos 1\r\n"
-                               "keepAlive 30\r\n"
-                               "user \"bediener\"\r\n"
-                               "tls true\r\n"
-                               "caFile \"/etc/pultaro/ca.crt\"\r\n"
-                               "forward true\r\n"
-                               "silenceSeconds 12\r\n";
+// A section as written before channels were shared with other programs.
+const QByteArray OlderMqttProject = "QXMQTTPORT\r\n"
+                                    "host \"broker.werk.local\"\r\n"
+                                    "port 8883\r\n"
+                                    "clientId \"tafel-1\"\r\n"
+                                    "subscribeTopic \"werk/+/pultaro\"\r\n"
+                                    "publishTopic \"werk/tafel-1\"\r\n"
+                                    "qos 1\r\n"
+                                    "keepAlive 30\r\n"
+                                    "user \"bediener\"\r\n"
+                                    "tls true\r\n"
+                                    "caFile \"/etc/pultaro/ca.crt\"\r\n"
+                                    "forward true\r\n"
+                                    "silenceSeconds 12\r\n";
+const QByteArray MqttProject = OlderMqttProject +
+                               "channels \"1-20;35\"\r\n"
+                               "channelTopic \"werk/tafel-1/kanal\"\r\n"
+                               "channelRetain true\r\n"
+                               "channelInterval 250\r\n"
+                               "discovery true\r\n"
+                               "discoveryPrefix \"ha\"\r\n"
+                               "mapTopic1 35 F \"tele/+/SENSOR\" \"ENERGY.Power\"\r\n"
+                               "mapTopic2 7 S \"werk/status\" \"\"\r\n";
 
 // The broker port's section round-trips every setting but the password, which a project file
 // never holds.
@@ -191,6 +201,15 @@ TEST_F(PortSectionsTest, MqttSectionRoundTripsWithoutThePassword)
     mqtt->setCaFile("/etc/pultaro/ca.crt");
     mqtt->setForwarding(true);
     mqtt->setSilenceSeconds(12);
+    mqtt->setChannelList("1-20;35");
+    mqtt->setChannelPrefix("werk/tafel-1/kanal");
+    mqtt->setChannelRetain(true);
+    mqtt->setChannelIntervalMs(250);
+    mqtt->setDiscovery(true);
+    mqtt->setDiscoveryPrefix("ha");
+    const std::vector<TopicMapping> mappings = {{"tele/+/SENSOR", 35, "ENERGY.Power", false},
+                                                {"werk/status", 7, "", true}};
+    mqtt->setTopicMappings(mappings);
     const QByteArray saved = save();
     EXPECT_EQ(saved.toStdString(), MqttProject.toStdString());
     EXPECT_FALSE(saved.contains("geheim"));
@@ -213,7 +232,31 @@ TEST_F(PortSectionsTest, MqttSectionRoundTripsWithoutThePassword)
     EXPECT_EQ(loaded->m_caFile, "/etc/pultaro/ca.crt");
     EXPECT_TRUE(loaded->m_forwarding);
     EXPECT_EQ(loaded->m_silenceSeconds, 12);
+    EXPECT_EQ(loaded->m_channelList, "1-20;35");
+    EXPECT_EQ(loaded->m_channelPrefix, "werk/tafel-1/kanal");
+    EXPECT_TRUE(loaded->m_channelRetain);
+    EXPECT_EQ(loaded->m_channelIntervalMs, 250);
+    EXPECT_TRUE(loaded->m_discovery);
+    EXPECT_EQ(loaded->m_discoveryPrefix, "ha");
+    EXPECT_EQ(loaded->topicMappings(), mappings);
     EXPECT_EQ(save().toStdString(), MqttProject.toStdString());
+}
+
+// A file from before sharing shares nothing: no channel published, nothing announced, no topic
+// read into a channel.
+TEST_F(PortSectionsTest, AnOlderMqttSectionSharesNothing)
+{
+    load(OlderMqttProject);
+    ASSERT_EQ(Port::portCount(), 1);
+    const auto *loaded = dynamic_cast<MqttPort *>(Port::ports()[0]);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->m_channelList, "");
+    EXPECT_EQ(loaded->m_channelPrefix, "pultaro/kanal");
+    EXPECT_FALSE(loaded->m_channelRetain);
+    EXPECT_EQ(loaded->m_channelIntervalMs, 1000);
+    EXPECT_FALSE(loaded->m_discovery);
+    EXPECT_EQ(loaded->m_discoveryPrefix, "homeassistant");
+    EXPECT_TRUE(loaded->topicMappings().empty());
 }
 
 // A reader that does not know the section skips it whole: its "port" key does not reach the
