@@ -17,6 +17,9 @@
 #include "ports/port.h"
 
 struct mosquitto;
+struct mosquitto_message;
+class MqttPort;
+
 // A channel as the instruments name it, for its announcement to other programs.
 struct ChannelLabel
 {
@@ -25,9 +28,6 @@ struct ChannelLabel
     std::string unit;
     bool operator==(const ChannelLabel &) const = default;
 };
-
-struct mosquitto_message;
-class MqttPort;
 
 // The settings a broker connection is made with; copied when connecting, so that a change on
 // the interface sheet takes effect at the next connection. The password is never saved.
@@ -75,7 +75,9 @@ enum class BrokerLink {
 // Threads: the mosquitto client is created, used and destroyed on this thread only (the
 // library's own thread is not used), so its callbacks arrive here too. The link state and its
 // reason are written here and read by the GUI thread under m_stateMutex. forwardFrame runs on
-// other ports' receive threads and only queues the frame.
+// other ports' receive threads and only queues the frame. Shared channels are never published
+// from the decoding path: every interval this thread copies, under the decode lock, the values
+// of those that were set since, and publishes them after letting go of the lock.
 class MqttThread : public PortThread, public FrameForwardTarget
 {
     using Clock = std::chrono::steady_clock;
@@ -182,6 +184,10 @@ private:
 // like datagrams, and publishes every send (and, if asked, every frame the other ports take in)
 // to one topic. Defaults: broker "localhost" port 1883, a fresh random client id per
 // connection, QoS 0, keep-alive 60 s, no login, no TLS.
+//
+// For other programs it may also publish chosen channels as plain values, each on a topic of its
+// own, announce them to Home Assistant, and read other devices' topics into channels; by
+// default it does none of this.
 //
 // Connecting never waits for the broker: connect() only checks the settings and starts the
 // thread; the broker is reached in the background. If the first attempt fails (unreachable,
