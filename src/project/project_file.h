@@ -61,6 +61,11 @@ public:
         return addValue<BoolEntry, T>(key, std::move(get), std::move(set));
     }
     template <class T, class Get, class Set>
+    SwitchEntry &addSwitch(std::string_view key, Get get, Set set)
+    {
+        return addValue<SwitchEntry, T>(key, std::move(get), std::move(set));
+    }
+    template <class T, class Get, class Set>
     StringEntry &addString(std::string_view key, Get get, Set set)
     {
         return addValue<StringEntry, T>(key, std::move(get), std::move(set));
