@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/command_line.h"
 #include "core/protocol_core.h"
 
 class QCheckBox;
@@ -34,6 +35,7 @@ class PropertyPanelInterface;
 class RunSheet;
 class RectangleShape;
 class SheetSelector;
+class StartConnection;
 class TabBar;
 class TerminalView;
 class TerminalSheet;
@@ -70,6 +72,8 @@ public:
     QString m_statusCaption = QStringLiteral("Getrennt");
     RectangleShape *m_alive = nullptr;
     RectangleShape *m_toolRowLine = nullptr;
+    // Takes the place of the file buttons while the dashboard is locked.
+    QLabel *m_lockLabel = nullptr;
 
     // The ribbon.
     QStackedWidget *m_ribbon = nullptr;
@@ -95,6 +99,8 @@ public:
     // "+ Analoganzeige" … "+ Sollwert", in the order of m_addInstrument.
     std::array<QPushButton *, InstrumentKinds> m_addButtons{};
     QPushButton *m_channelListButton = nullptr;
+    // The project's setting that it opens locked.
+    QCheckBox *m_lockedOpenBox = nullptr;
 
     RectangleShape *m_consoleStatusFrame = nullptr;
     QCheckBox *m_consoleActiveBox = nullptr;
@@ -148,6 +154,13 @@ public:
     ChannelListInterface *m_channelList = nullptr;
     InterfaceSheetInterface *m_interfaceTiles = nullptr;
     ProjectCommandsInterface *m_projectCommands = nullptr;
+    // The connection asked for at start while it is being tried; null otherwise.
+    StartConnection *m_startConnection = nullptr;
+    // While the start connection is tried, a reason is said in the console once, not at every
+    // attempt.
+    bool m_repeatReasonsQuietly = false;
+    // How the command line decided the lock; AsProject: the project's setting decides.
+    CommandLine::Lock m_lockChoice = CommandLine::Lock::AsProject;
     // The factories of the kinds in the order gauge, numeric display, time chart, four-curve
     // chart, remote label, text sender, push button, LED, file recorder, set-point. Each creates
     // one instrument at 0, 0 on the run canvas.
@@ -157,6 +170,15 @@ public:
     void enableCommands();
     // Places every area for the current size; called on resize and once the tab bar exists.
     void arrangeControls();
+
+    // A project was opened or made anew: the lock is decided (command line, else the project's
+    // setting) and applied; an unlocked project goes to edit mode, a locked one to run mode.
+    void projectOpened();
+    // Decides and applies the lock without changing the mode unless the mode is locked away.
+    void decideLock();
+    // Shows and hides what the lock takes away: the edit and interface tabs, the file buttons
+    // (with "Gesperrt" in their place), the property panel; the window title says it.
+    void applyLock();
 
     // Handlers.
     void onConnectClicked();
@@ -185,6 +207,7 @@ public:
     void onEditAlarmsClicked();
     // The number of unacknowledged alarms joins the status caption on every sheet.
     void showAlarmStatus(const QString &text);
+    void onLockedOpenChanged();
 
     // ProtocolCoreHost.
     void showConnectStatus(BgrColor brush, const QString &caption) override;
@@ -233,5 +256,6 @@ private:
     QString m_linkCaption;
     QString m_linkReason;
     QString m_alarmCaption;
+    QString m_lastLinkNotice;
     std::vector<RecordingProblem> m_recordingProblems;
 };

@@ -292,8 +292,17 @@ void MainWindow::buildPageEdit()
     m_channelListButton = button(p, "Button6", QStringLiteral("Kanalliste"), addEnd + 10, 8, 100);
     group(p, addEnd, addEnd + 120, QStringLiteral("Hilfsmittel"));
 
+    framedCheckBox(p, "LockedOpenFrame", m_lockedOpenBox, "CheckBoxLockedOpen",
+                   QStringLiteral("Gesperrt öffnen"), QRect(addEnd + 130, 8, 130, 28), BoxColor);
+    m_lockedOpenBox->setToolTip(
+        QStringLiteral("Das gespeicherte Projekt öffnet sich gesperrt: nur Ausführen, kein "
+                       "Bearbeiten und keine Änderung der Schnittstellen. Ohne Sperre öffnen: "
+                       "pultaro --unlock Projektdatei"));
+    group(p, addEnd + 120, addEnd + 270, QStringLiteral("Projekt"));
+
     connect(m_deleteInstrumentButton, &QToolButton::clicked, this,
             &MainWindow::onDeleteInstrumentClicked);
+    connect(m_lockedOpenBox, &QCheckBox::toggled, this, &MainWindow::onLockedOpenChanged);
     connect(m_channelListButton, &QPushButton::clicked, this, &MainWindow::onChannelListClicked);
 }
 

@@ -26,6 +26,7 @@
 #include "instruments/project_folder.h"
 #include "ports/port.h"
 #include "project/project_file.h"
+#include "project/project_settings.h"
 
 namespace {
 constexpr int EditTab = 1;
@@ -285,6 +286,8 @@ QFileDialog *ProjectCommands::saveDialog()
 
 void ProjectCommands::newProject()
 {
+    // A new project starts with the defaults; an opened one gets its own from its file.
+    projectSettings().resetToDefaults();
     // No receive thread may deliver to an instrument while the instruments go.
     call(m_hooks.disconnect);
     call(m_hooks.clearSelection);
@@ -416,9 +419,10 @@ void destroyAllInstruments()
 
 QString projectWindowTitle(const QString &projectFile)
 {
+    const QString locked = dashboardLocked() ? QStringLiteral(" (gesperrt)") : QString();
     if (projectFile.isEmpty())
-        return QStringLiteral("Pultaro[*]");
-    return QFileInfo(projectFile).fileName() + QStringLiteral("[*] – Pultaro");
+        return QStringLiteral("Pultaro[*]") + locked;
+    return QFileInfo(projectFile).fileName() + QStringLiteral("[*] – Pultaro") + locked;
 }
 
 QString withDefaultExtension(const QString &name)

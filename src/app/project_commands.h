@@ -153,7 +153,8 @@ private:
 };
 
 // The main window's title for a project file: its name with the changed marker's place
-// ("Messplatz.pulx[*] – Pultaro"), or the program's name for a project without a file.
+// ("Messplatz.pulx[*] – Pultaro"), or the program's name for a project without a file; "
+// (gesperrt)" at the end while the dashboard is locked.
 QString projectWindowTitle(const QString &projectFile);
 
 // Destroys every instrument of the element list, from the last to the first; a sub-element is

@@ -23,6 +23,7 @@
 #include "app/project_commands.h"
 #include "app/run_sheet.h"
 #include "app/sheet_selector.h"
+#include "app/start_connection.h"
 #include "app/tab_bar.h"
 #include "app/terminal_sheet.h"
 #include "core/protocol_core.h"
@@ -52,6 +53,7 @@
 #include "ports/serial_port.h"
 #include "project/alarm_sections.h"
 #include "project/project_file.h"
+#include "project/project_settings.h"
 
 namespace {
 constexpr int TabCount = 6;
@@ -89,6 +91,7 @@ AppObjects::AppObjects(MainWindow &form) : m_form(form) {}
 
 AppObjects::~AppObjects()
 {
+    m_startConnection.reset();
     // Every receive thread stops before the protocol core and the terminal view it feeds go;
     // the ports and their tiles go with it.
     if (m_protocolCore)
@@ -115,6 +118,7 @@ AppObjects::~AppObjects()
     m_form.m_channelList = nullptr;
     m_form.m_projectCommands = nullptr;
     projectFile().m_hidePropertyPanel = nullptr;
+    projectFile().m_projectSections = nullptr;
     projectFile().m_showMessage = nullptr;
     m_inputWatch.reset();
     m_fileHandling.reset();
@@ -228,6 +232,15 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     if (!SerialPort::fileSection)
         registerPortSections(sectionRegistry());
     projectFile().m_portSections = portFileSections;
+    // The project's own settings, written only where one differs from its default.
+    if (!projectSettingsSet())
+        registerProjectSettings(sectionRegistry());
+    projectFile().m_projectSections = [] {
+        std::vector<ObjectSection> sections;
+        if (!projectSettings().isDefault())
+            sections.push_back({&projectSettings(), projectSettingsSet()});
+        return sections;
+    };
     form.m_portList = &portList();
 
     // 12. One serial port with default settings, with its tile; named after the first device
@@ -311,7 +324,8 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     // 18. The project commands.
     app->m_fileHandling = std::make_unique<ProjectCommands>(&form);
     app->m_fileHandling->m_hooks.clearSelection = [layer] { layer->clearMarks(); };
-    app->m_fileHandling->m_hooks.selectEditTab = [bar] { bar->setActive(1); };
+    // A project opened or made anew goes to edit mode, or to run mode when it is locked.
+    app->m_fileHandling->m_hooks.selectEditTab = [&form] { form.projectOpened(); };
     app->m_fileHandling->m_hooks.clearAlarms = [alarmCenter] { alarmCenter->clear(); };
     form.m_projectCommands = app->m_fileHandling.get();
     projectFile().m_hidePropertyPanel = [] { PropertyEditor::hidePanel(); };
@@ -375,6 +389,18 @@ void secondInit(MainWindow &form)
         form.m_editMode->alignAllHandles();
     if (form.m_runSheet)
         form.m_runSheet->m_scrollArea->repaint();
+}
+
+void connectAtStart(AppObjects &app)
+{
+    MainWindow &form = app.m_form;
+    if (!app.m_protocolCore)
+        return;
+    if (form.m_tabBar)
+        form.m_tabBar->setActive(0);
+    app.m_startConnection = std::make_unique<StartConnection>(*app.m_protocolCore, form);
+    form.m_startConnection = app.m_startConnection.get();
+    app.m_startConnection->start();
 }
 
 bool installQtTranslations()

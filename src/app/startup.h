@@ -14,6 +14,7 @@ class InputWatch;
 class ProjectCommands;
 class MainWindow;
 class SheetSelector;
+class StartConnection;
 class TerminalView;
 class ProtocolCore;
 
@@ -41,6 +42,8 @@ struct AppObjects
     std::unique_ptr<ProjectCommands> m_fileHandling;
     // Brings the changed marker of the window title up to date after the user's input.
     std::unique_ptr<InputWatch> m_inputWatch;
+    // The connection asked for on the command line; goes first.
+    std::unique_ptr<StartConnection> m_startConnection;
 };
 
 // Builds every long-lived object in its fixed order and ends in edit mode. The window is
@@ -49,6 +52,10 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form);
 
 // Runs once at the first idle moment, when the window has its final size.
 void secondInit(MainWindow &form);
+
+// The connection asked for on the command line: run mode, then the connection is tried until it
+// stands (see StartConnection).
+void connectAtStart(AppObjects &app);
 
 // Loads Qt's own German texts, so that the file, colour and font dialogs and the buttons of
 // message boxes speak the program's language. False when Qt's translation files are missing

@@ -13,6 +13,7 @@
 #include "instruments/app_context.h"
 #include "instruments/colors.h"
 #include "instruments/send_repeater.h"
+#include "project/project_settings.h"
 
 namespace {
 // The one edit layer, for the handle factory (a plain function pointer).
@@ -218,6 +219,9 @@ void EditLayer::buildMenus()
 
 void EditLayer::setEditMode(bool on)
 {
+    // A locked dashboard is never edited: every editing path below asks for the edit mode.
+    if (on && dashboardLocked())
+        on = false;
     if (m_editModeOn == on)
         return;
     m_editModeOn = on;
@@ -276,7 +280,7 @@ void EditLayer::placeMarkers()
 
 void EditLayer::deleteSelection()
 {
-    if (m_marked.empty())
+    if (m_marked.empty() || dashboardLocked())
         return;
     callHideProperties();
     std::vector<Instrument *> doomed;

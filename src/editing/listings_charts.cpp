@@ -147,8 +147,12 @@ void buildFileRecorderListing()
     SeparatorRow::addRow(l);
     CheckBoxRow::addRow<T>(l, "Nummerierung", "Aufzeichnen", &T::getOrdinal, &T::setOrdinal);
     CheckBoxRow::addRow<T>(l, "Zeitstempel", "Aufzeichnen", &T::getTimeStamp, &T::setTimeStamp);
+    CheckBoxRow::addRow<T>(l, "Datum/Uhrzeit", "Aufzeichnen", &T::getDateAndTime,
+                           &T::setDateAndTime);
     SeparatorRow::addRow(l);
     CheckBoxRow::addRow<T>(l, "Dateiformat", "csv-kompatibel", &T::getCsvFile, &T::setCsvFile);
+    CheckBoxRow::addRow<T>(l, "Tagesdateien", "Neue Datei um 0 Uhr", &T::getDailyFiles,
+                           &T::setDailyFiles);
     SeparatorRow::addRow(l);
     HelpTextRow::addRow(
         l, 220,

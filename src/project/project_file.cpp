@@ -141,6 +141,11 @@ bool ProjectFile::saveProject(QIODevice &device)
 
 void ProjectFile::saveSections()
 {
+    if (m_projectSections)
+        for (const ObjectSection &section : m_projectSections())
+            if (section.object != nullptr && section.set != nullptr)
+                saveSet(*section.set, *section.object);
+
     if (m_portSections)
         for (const ObjectSection &port : m_portSections())
             if (port.object != nullptr && port.set != nullptr)

@@ -66,6 +66,11 @@ public:
         return addValue<BoolEntry, T>(key, std::move(get), std::move(set));
     }
     template <class T, class Get, class Set>
+    SwitchEntry &addSwitch(std::string_view key, Get get, Set set)
+    {
+        return addValue<SwitchEntry, T>(key, std::move(get), std::move(set));
+    }
+    template <class T, class Get, class Set>
     StringEntry &addString(std::string_view key, Get get, Set set)
     {
         return addValue<StringEntry, T>(key, std::move(get), std::move(set));
@@ -159,9 +164,9 @@ struct ObjectSection
     SectionDefinition *set = nullptr;
 };
 
-// Reads and writes project files: the ports' sections first, then one section per instrument
-// of the element list, in list order. Loading creates objects through the sets' factories in
-// file order and clears nothing.
+// Reads and writes project files: the project's own settings where it has any, the ports'
+// sections, then one section per instrument of the element list, in list order. Loading creates
+// objects through the sets' factories in file order and clears nothing.
 //
 // Text is UTF-8 without a byte-order mark; lines are written with CR LF and without trailing
 // characters below code 33; CR LF and LF are read. A file is written to a temporary file and
@@ -192,6 +197,9 @@ public:
     std::function<std::vector<ObjectSection>()> m_portSections;
     // Sections saved after the instruments (the alarms); wired at start-up.
     std::function<std::vector<ObjectSection>()> m_trailingSections;
+    // Wired at start-up: the sections of the project as a whole, written before the ports; an
+    // object left out is not written.
+    std::function<std::vector<ObjectSection>()> m_projectSections;
     std::function<void()> m_hidePropertyPanel;
     std::function<void(const std::string &)> m_showMessage;
     // Called during a load after each section read, with the bytes read so far and the file's

@@ -207,6 +207,22 @@ protected:
     std::optional<bool> parse(std::string_view text) const override;
 };
 
+// A switch that a section gained later: written only while it is on, so that an object that
+// leaves it off is saved exactly as before the switch existed. Read like any boolean.
+class SwitchEntry : public BoolEntry
+{
+public:
+    using BoolEntry::BoolEntry;
+
+    std::optional<std::string> valueToText(SectionObject &object) override
+    {
+        const std::optional<bool> on = m_getter ? m_getter(object) : std::nullopt;
+        if (!on || !*on)
+            return std::nullopt;
+        return BoolEntry::valueToText(object);
+    }
+};
+
 // Written as $BBGGRR with 8 hex digits; read as hex after "$" or as decimal.
 class ColorEntry : public ValueEntry<BgrColor>
 {

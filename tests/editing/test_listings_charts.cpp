@@ -134,8 +134,10 @@ const std::vector<RowText> FileRecorderRows = {
     {"TEEELinie", Line},
     {"TEEEAuswahlFeld", {"Nummerierung", "Aufzeichnen"}},
     {"TEEEAuswahlFeld", {"Zeitstempel", "Aufzeichnen"}},
+    {"TEEEAuswahlFeld", {"Datum/Uhrzeit", "Aufzeichnen"}},
     {"TEEELinie", Line},
     {"TEEEAuswahlFeld", {"Dateiformat", "csv-kompatibel"}},
+    {"TEEEAuswahlFeld", {"Tagesdateien", "Neue Datei um 0 Uhr"}},
     {"TEEELinie", Line},
     {"TEEEBeschreibung", Help},
     {"TEEELinie", Line},
@@ -382,12 +384,16 @@ TEST_F(ChartListingsTest, RecorderRowsWriteTheFileSettings)
     auto *file = rowAt<FileNameRow>(KindFileRecorder, 8);
     auto *ordinal = rowAt<CheckBoxRow>(KindFileRecorder, 10);
     auto *stamp = rowAt<CheckBoxRow>(KindFileRecorder, 11);
-    auto *csv = rowAt<CheckBoxRow>(KindFileRecorder, 13);
-    ASSERT_TRUE(file && ordinal && stamp && csv);
+    auto *wallClock = rowAt<CheckBoxRow>(KindFileRecorder, 12);
+    auto *csv = rowAt<CheckBoxRow>(KindFileRecorder, 14);
+    auto *daily = rowAt<CheckBoxRow>(KindFileRecorder, 15);
+    ASSERT_TRUE(file && ordinal && stamp && wallClock && csv && daily);
     EXPECT_EQ(file->m_edit->text(), "record.dat");
     EXPECT_TRUE(ordinal->m_checkBox->isChecked());
     EXPECT_FALSE(stamp->m_checkBox->isChecked());
     EXPECT_FALSE(csv->m_checkBox->isChecked());
+    EXPECT_FALSE(wallClock->m_checkBox->isChecked());
+    EXPECT_FALSE(daily->m_checkBox->isChecked());
 
     // A file chosen inside the project folder is kept by its bare name, one elsewhere whole.
     QString chosen = folder + "messung.csv";
@@ -407,9 +413,13 @@ TEST_F(ChartListingsTest, RecorderRowsWriteTheFileSettings)
     ordinal->m_checkBox->setChecked(false);
     stamp->m_checkBox->setChecked(true);
     csv->m_checkBox->setChecked(true);
+    wallClock->m_checkBox->setChecked(true);
+    daily->m_checkBox->setChecked(true);
     EXPECT_FALSE(m_recorder->getOrdinal());
     EXPECT_TRUE(m_recorder->getTimeStamp());
     EXPECT_TRUE(m_recorder->getCsvFile());
+    EXPECT_TRUE(m_recorder->getDateAndTime());
+    EXPECT_TRUE(m_recorder->getDailyFiles());
 }
 
 } // namespace
