@@ -64,6 +64,7 @@ void Alarm::compile()
     m_postfix.clear();
     m_operands.clear();
     m_comparison = 0;
+    m_readsAge = false;
     m_channels.clear();
     while (!m_tokens.empty())
         m_tokens.pop_back();
@@ -85,6 +86,7 @@ void Alarm::compile()
         m_compileMessage = text;
         return;
     }
+    m_readsAge = ::readsAge(m_postfix);
     const Token *last = m_postfix.back();
     if (last->m_tokenKind == TokenOperator) {
         const int32_t code = static_cast<const OperatorToken *>(last)->m_opCode;
@@ -96,15 +98,16 @@ void Alarm::compile()
     }
 }
 
-bool Alarm::conditionHolds(PostfixStack &stack, const Channel *channels) const
+bool Alarm::conditionHolds(PostfixStack &stack, const Channel *channels,
+                           const FormulaTime &time) const
 {
     if (m_comparison == 0 || m_hysteresis == 0.0 || m_state != AlarmState::Active) {
-        const double result = FormulaInterpreter::interpret(m_postfix, stack, channels);
+        const double result = FormulaInterpreter::interpret(m_postfix, stack, channels, time);
         // A result without a value (a division by zero) raises nothing.
         return !std::isnan(result) && result != 0.0;
     }
     // Both operands stay on the stack: the right one is returned, the left one below it.
-    const double right = FormulaInterpreter::interpret(m_operands, stack, channels);
+    const double right = FormulaInterpreter::interpret(m_operands, stack, channels, time);
     const double left = stack.m_count == 1 ? stack.m_items[0] : 0.0;
     switch (m_comparison) {
     case OperatorGreater:
@@ -181,8 +184,10 @@ void AlarmSet::compile()
 {
     for (auto &readers : m_readers)
         readers.clear();
+    m_readsAge = false;
     for (const auto &alarm : m_alarms) {
         alarm->compile();
+        m_readsAge = m_readsAge || alarm->m_readsAge;
         if (!alarm->m_compiled) {
             // A condition that does not compile never fires; one that was active goes.
             if (alarm->m_state == AlarmState::Active)
@@ -200,7 +205,8 @@ void AlarmSet::compile()
     }
 }
 
-void AlarmSet::channelChanged(int channel, const Channel *channels, PostfixStack &stack)
+void AlarmSet::channelChanged(int channel, const Channel *channels, PostfixStack &stack,
+                              const FormulaTime &time)
 {
     if (channel <= 0 || channel >= ChannelCount)
         return;
@@ -210,16 +216,16 @@ void AlarmSet::channelChanged(int channel, const Channel *channels, PostfixStack
     AlarmTime now;
     bool haveNow = false;
     for (Alarm *alarm : readers)
-        evaluate(*alarm, channels, stack, now, haveNow);
+        evaluate(*alarm, channels, stack, time, now, haveNow);
 }
 
-void AlarmSet::evaluateAll(const Channel *channels, PostfixStack &stack)
+void AlarmSet::evaluateAll(const Channel *channels, PostfixStack &stack, const FormulaTime &time)
 {
     AlarmTime now;
     bool haveNow = false;
     for (const auto &alarm : m_alarms)
         if (alarm->m_compiled)
-            evaluate(*alarm, channels, stack, now, haveNow);
+            evaluate(*alarm, channels, stack, time, now, haveNow);
 }
 
 std::vector<AlarmEvent> AlarmSet::takeEvents()
@@ -234,12 +240,12 @@ void AlarmSet::setClock(AlarmClock clock)
     m_clock = clock ? std::move(clock) : AlarmClock(systemAlarmTime);
 }
 
-void AlarmSet::evaluate(Alarm &alarm, const Channel *channels, PostfixStack &stack, AlarmTime &now,
-                        bool &haveNow)
+void AlarmSet::evaluate(Alarm &alarm, const Channel *channels, PostfixStack &stack,
+                        const FormulaTime &time, AlarmTime &now, bool &haveNow)
 {
     if (!alarm.m_compiled)
         return;
-    const bool holds = alarm.conditionHolds(stack, channels);
+    const bool holds = alarm.conditionHolds(stack, channels, time);
     // The clock is read only where a state needs it, and once per pass.
     const auto clock = [&]() -> const AlarmTime & {
         if (!haveNow) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/channel.h"
+#include "core/formula_interpreter.h"
 #include "core/formula_lexer.h"
 #include "core/lists.h"
 #include "core/section_object.h"
@@ -80,6 +81,9 @@ public:
     // The lexer's or parser's reason when the condition did not compile; empty otherwise.
     const std::string &compileMessage() const { return m_compileMessage; }
     const IntList &channels() const { return m_channels; }
+    const PostfixList &postfix() const { return m_postfix; }
+    // Whether the condition reads the age of a channel, and so changes with time alone.
+    bool readsAge() const { return m_readsAge; }
     AlarmState state() const { return m_state; }
 
 private:
@@ -87,7 +91,8 @@ private:
 
     void compile();
     // Whether the condition holds now; hysteresis widens it while the alarm is active.
-    bool conditionHolds(PostfixStack &stack, const Channel *channels) const;
+    bool conditionHolds(PostfixStack &stack, const Channel *channels,
+                        const FormulaTime &time) const;
 
     int m_id;
     std::string m_message;
@@ -103,6 +108,7 @@ private:
     int32_t m_comparison = 0;
     IntList m_channels;
     bool m_compiled = false;
+    bool m_readsAge = false;
     std::string m_compileMessage;
 
     AlarmState m_state = AlarmState::Inactive;
@@ -143,16 +149,19 @@ public:
 
     // Under the decode lock.
     void compile();
-    void channelChanged(int channel, const Channel *channels, PostfixStack &stack);
-    void evaluateAll(const Channel *channels, PostfixStack &stack);
+    // Whether any condition reads the age of a channel; only then is time needed.
+    bool readsAge() const { return m_readsAge; }
+    void channelChanged(int channel, const Channel *channels, PostfixStack &stack,
+                        const FormulaTime &time = {});
+    void evaluateAll(const Channel *channels, PostfixStack &stack, const FormulaTime &time = {});
     std::vector<AlarmEvent> takeEvents();
 
     // Tests drive time with their own clock.
     void setClock(AlarmClock clock);
 
 private:
-    void evaluate(Alarm &alarm, const Channel *channels, PostfixStack &stack, AlarmTime &now,
-                  bool &haveNow);
+    void evaluate(Alarm &alarm, const Channel *channels, PostfixStack &stack,
+                  const FormulaTime &time, AlarmTime &now, bool &haveNow);
     void pushEvent(const Alarm &alarm, AlarmEvent::Kind kind, int64_t wallMs);
 
     std::vector<std::unique_ptr<Alarm>> m_alarms;
@@ -160,6 +169,7 @@ private:
     std::vector<AlarmEvent> m_events;
     AlarmClock m_clock;
     int m_nextId = 1;
+    bool m_readsAge = false;
     bool m_soundEnabled = true;
     bool m_desktopNoticeEnabled = true;
 };

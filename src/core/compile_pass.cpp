@@ -87,8 +87,11 @@ void compileInstruments(ProtocolCore &core)
     core.m_timeDependent.clear();
     for (InstrumentCore *e : instrumentList())
         compileOne(core, *e);
-    if (core.alarms())
+    if (core.alarms()) {
         core.alarms()->compile();
+        for (int i = 0; i < core.alarms()->count(); ++i)
+            watchAges(core, (*core.alarms())[i].postfix());
+    }
     rebuildRefreshList();
     if (traceOn()) {
         QString list;

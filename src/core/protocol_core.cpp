@@ -162,7 +162,8 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
             forwarded = true;
         }
         if (m_alarms)
-            m_alarms->channelChanged(n, m_channel, m_stack);
+            m_alarms->channelChanged(n, m_channel, m_stack,
+                                     m_alarms->readsAge() ? formulaTime() : FormulaTime{});
     } else {
         channel.text.assign(value);
         noteFrame(channel, m_clock);
@@ -347,7 +348,8 @@ void ProtocolCore::refreshAlarms()
     std::vector<AlarmEvent> events;
     {
         DecodeGuard guard(*this, this);
-        m_alarms->evaluateAll(m_channel, m_stack);
+        m_alarms->evaluateAll(m_channel, m_stack,
+                              m_alarms->readsAge() ? formulaTime() : FormulaTime{});
         events = m_alarms->takeEvents();
     }
     if (!events.empty() && m_alarmSink)

@@ -405,3 +405,33 @@ TEST(AlarmListTest, LinesKeepTimesAndTextOfTheirAlarm)
 }
 
 } // namespace
+
+namespace {
+double coreSeconds = 0.0;
+double coreClock()
+{
+    return coreSeconds;
+}
+} // namespace
+
+// "No data from the pump for 10 s": the age of a channel comes with time alone and goes with
+// the channel's next frame.
+TEST_F(AlarmFixture, AgeOfAChannelRaisesAnAlarmWithTimeAloneAndTheNextFrameEndsIt)
+{
+    coreSeconds = 0.0;
+    m_core->setClock(&coreClock);
+    addAlarm("age(#12) > 10");
+    compileInstruments(*m_core);
+    const auto at = [&](int64_t ms) {
+        coreSeconds = double(ms) / 1000.0;
+        return ms;
+    };
+    frameAt(at(1000), "#12F1;");
+    passAt(at(9000));
+    EXPECT_EQ(eventText(), "");
+    passAt(at(11500));
+    EXPECT_EQ(eventText(), "k@11500");
+    frameAt(at(12000), "#12F1;");
+    EXPECT_EQ(eventText(), "k@11500 g@12000");
+    m_core->setClock(nullptr);
+}
