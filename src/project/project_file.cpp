@@ -159,6 +159,11 @@ void ProjectFile::saveSections()
         }
         saveSet(*element->m_fileSet, *element);
     }
+
+    if (m_optionSections)
+        for (const ObjectSection &options : m_optionSections())
+            if (options.object != nullptr && options.set != nullptr)
+                saveSet(*options.set, *options.object);
 }
 
 bool ProjectFile::loadProject()

@@ -155,8 +155,8 @@ struct ObjectSection
 };
 
 // Reads and writes project files: the ports' sections first, then one section per instrument
-// of the element list, in list order. Loading creates objects through the sets' factories in
-// file order and clears nothing.
+// of the element list, in list order, then the project's own options. Loading creates objects
+// through the sets' factories in file order and clears nothing.
 //
 // Text is UTF-8 without a byte-order mark; lines are written with CR LF and without trailing
 // characters below code 33; CR LF and LF are read. A file is written to a temporary file and
@@ -185,6 +185,8 @@ public:
     // Wired at start-up: the ports with their sections, in port-list order; hiding the property
     // panel before a load; showing a message to the user.
     std::function<std::vector<ObjectSection>()> m_portSections;
+    // Sections of the project's own options, written after the instruments.
+    std::function<std::vector<ObjectSection>()> m_optionSections;
     std::function<void()> m_hidePropertyPanel;
     std::function<void(const std::string &)> m_showMessage;
     // Called during a load after each section read, with the bytes read so far and the file's
