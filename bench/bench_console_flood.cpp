@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -118,8 +119,6 @@ int main(int argc, char **argv)
     port->setLocalPort("0");
     port->setClientIp("127.0.0.1");
     port->setClientPort("9"); // never sent to
-    // Quitting closes the window, which asks about a changed project.
-    objects->m_fileHandling->markUnchanged();
     if (terminal) {
         form.m_tabBar->setActive(3);
         form.m_terminalActiveBox->setChecked(true);
@@ -132,6 +131,8 @@ int main(int argc, char **argv)
             form.m_consoleLogBox->setChecked(true);
         }
     }
+    // Quitting closes the window, which asks about a changed project.
+    objects->m_fileHandling->markUnchanged();
     form.onConnectClicked();
     if (!port->m_connected) {
         std::fprintf(stderr, "UDP port did not open\n");
