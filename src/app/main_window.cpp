@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,10 +26,12 @@
 #include "app/start_connection.h"
 #include "app/tab_bar.h"
 #include "app/terminal_sheet.h"
+#include "app/view_options.h"
 #include "core/conversions.h"
 #include "editing/mode_parts.h"
 #include "instruments/colors.h"
 #include "instruments/pictures.h"
+#include "instruments/project_folder.h"
 #include "instruments/rectangle_shape.h"
 #include "instruments/send_blink.h"
 #include "ports/port.h"
@@ -390,6 +394,61 @@ void MainWindow::onTerminalActiveChanged()
     m_terminalView->updateStatus(connected());
     if (m_portList)
         m_portList->setTerminalPort(on ? 1 : 0);
+}
+
+void MainWindow::onConsoleTimeChanged()
+{
+    if (m_viewOptions)
+        m_viewOptions->setConsoleTime(m_consoleTimeBox->isChecked());
+}
+
+void MainWindow::onConsoleLogChanged()
+{
+    if (m_viewOptions)
+        m_viewOptions->setConsoleLog(m_consoleLogBox->isChecked());
+}
+
+void MainWindow::onConsoleLogFileEdited()
+{
+    if (m_viewOptions)
+        m_viewOptions->setConsoleLogFile(m_consoleLogFileEdit->text().trimmed().toStdString());
+    // An emptied name shows the name that is used.
+    showViewOptions();
+}
+
+void MainWindow::onTerminalTimeChanged()
+{
+    if (m_viewOptions)
+        m_viewOptions->setTerminalTime(m_terminalTimeBox->isChecked());
+}
+
+void MainWindow::showViewOptions()
+{
+    if (!m_viewOptions)
+        return;
+    const ViewOptions &o = *m_viewOptions;
+    const QString file = QString::fromStdString(o.getConsoleLogFile());
+    for (auto [box, on] : {std::pair{m_terminalTimeBox, o.getTerminalTime()},
+                           std::pair{m_consoleTimeBox, o.getConsoleTime()},
+                           std::pair{m_consoleLogBox, o.getConsoleLog()}}) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(on);
+    }
+    if (m_consoleLogFileEdit->text() != file) {
+        const QSignalBlocker quiet(m_consoleLogFileEdit);
+        m_consoleLogFileEdit->setText(file);
+    }
+    if (m_terminalView)
+        m_terminalView->setShowTime(o.getTerminalTime());
+    if (!m_consoleView)
+        return;
+    m_consoleView->setShowTime(o.getConsoleTime());
+    if (!o.getConsoleLog()) {
+        m_consoleView->log().stop();
+        return;
+    }
+    const QString path = QFileInfo(file).isRelative() ? projectFolder() + file : file;
+    m_consoleView->log().start(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
 }
 
 void MainWindow::onTerminalClearClicked()

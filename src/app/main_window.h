@@ -38,6 +38,7 @@ class SheetSelector;
 class StartConnection;
 class TabBar;
 class TerminalView;
+class ViewOptions;
 class TerminalSheet;
 
 // The main window: tool row, mode tab bar, status display, the ribbon with one page per mode,
@@ -104,12 +105,16 @@ public:
 
     RectangleShape *m_consoleStatusFrame = nullptr;
     QCheckBox *m_consoleActiveBox = nullptr;
+    QCheckBox *m_consoleTimeBox = nullptr;
+    QCheckBox *m_consoleLogBox = nullptr;
+    QLineEdit *m_consoleLogFileEdit = nullptr;
     QToolButton *m_consoleClearButton = nullptr;
     QPushButton *m_consoleConnectButton = nullptr;
     QPushButton *m_consoleDisconnectButton = nullptr;
 
     RectangleShape *m_terminalStatusFrame = nullptr;
     QCheckBox *m_terminalActiveBox = nullptr;
+    QCheckBox *m_terminalTimeBox = nullptr;
     QToolButton *m_terminalClearButton = nullptr;
     QPushButton *m_terminalConnectButton = nullptr;
     QPushButton *m_terminalDisconnectButton = nullptr;
@@ -148,6 +153,7 @@ public:
     ConsoleView *m_consoleView = nullptr;
     PortList *m_portList = nullptr;
     AlarmCenter *m_alarmCenter = nullptr;
+    ViewOptions *m_viewOptions = nullptr;
     // Parts of other modules; null until they exist (see editing/mode_parts.h).
     EditModeInterface *m_editMode = nullptr;
     PropertyPanelInterface *m_propertyPanel = nullptr;
@@ -193,6 +199,13 @@ public:
     void onConsoleClearClicked();
     void onTerminalActiveChanged();
     void onTerminalClearClicked();
+    void onConsoleTimeChanged();
+    void onConsoleLogChanged();
+    void onConsoleLogFileEdited();
+    void onTerminalTimeChanged();
+    // Shows the view options in their controls and hands them to the views: the arrival times
+    // and the console's log, its file taken in the project's folder.
+    void showViewOptions();
     void onDeletePortClicked();
     void onAddSerialPortClicked();
     void onAddUdpPortClicked();

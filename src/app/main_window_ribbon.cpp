@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/main_window.h"
+#include "app/view_options.h"
 #include "instruments/colors.h"
 #include "instruments/pictures.h"
 #include "instruments/rectangle_shape.h"
@@ -27,6 +28,8 @@ constexpr BgrColor StatusInactive = 0x828282;
 constexpr int CaptionTop = 70;
 constexpr int CaptionHeight = 16;
 constexpr int ButtonHeight = 26;
+// The console's and the terminal's "Aktion" group, with room for "Zeit" beside "aktiv".
+constexpr int ActionGroupRight = 240;
 
 void setWindowColor(QWidget *w, BgrColor c)
 {
@@ -114,6 +117,16 @@ RectangleShape *framedCheckBox(QWidget *page, const char *frameName, QCheckBox *
     box->setObjectName(QString::fromLatin1(boxName));
     box->setGeometry(6, 2, bounds.width() - 10, bounds.height() - 4);
     return frame;
+}
+
+// The switch of the arrival times, beside a view's "aktiv" box.
+QCheckBox *timeCheckBox(QWidget *page, const char *name)
+{
+    auto *box = new QCheckBox(QStringLiteral("Zeit"), page);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setToolTip(QStringLiteral("Ankunftszeit jeder Zeile anzeigen (hh:mm:ss.mmm)"));
+    box->setGeometry(170, 8, 62, 28);
+    return box;
 }
 
 QPlainTextEdit *helpText(QWidget *page, const char *name, const QStringList &lines, QRect bounds)
@@ -312,18 +325,37 @@ void MainWindow::buildPageConsole()
     m_consoleStatusFrame =
         framedCheckBox(p, "StatusFrame1", m_consoleActiveBox, "CheckBox2",
                        QStringLiteral("Konsole aktiv"), QRect(10, 8, 150, 28), StatusInactive);
+    m_consoleTimeBox = timeCheckBox(p, "CheckBoxConsoleTime");
     m_consoleClearButton =
         speedButton(p, "ButtonClear1", QStringLiteral("Anzeige Löschen"), QRect(10, 40, 150, 26));
-    group(p, 0, 170, QStringLiteral("Aktion"));
-    m_consoleConnectButton = button(p, "ButtonConnect2", QStringLiteral("Verbinden"), 180, 8, 90);
+    group(p, 0, ActionGroupRight, QStringLiteral("Aktion"));
+    constexpr int LogLeft = ActionGroupRight + 10;
+    m_consoleLogBox = new QCheckBox(QStringLiteral("Protokolldatei"), p);
+    m_consoleLogBox->setObjectName(QStringLiteral("CheckBoxConsoleLog"));
+    m_consoleLogBox->setToolTip(
+        QStringLiteral("Jede Zeile der Konsole mit Datum und Uhrzeit in diese Datei schreiben"));
+    m_consoleLogBox->setGeometry(LogLeft, 8, 170, 28);
+    m_consoleLogFileEdit = new QLineEdit(QString::fromUtf8(ViewOptions::DefaultLogFile), p);
+    m_consoleLogFileEdit->setObjectName(QStringLiteral("EditConsoleLogFile"));
+    m_consoleLogFileEdit->setToolTip(
+        QStringLiteral("Ohne Ordner liegt die Datei neben dem Projekt"));
+    m_consoleLogFileEdit->setGeometry(LogLeft, 40, 170, 26);
+    constexpr int LogRight = LogLeft + 180;
+    group(p, ActionGroupRight, LogRight, QStringLiteral("Protokoll"));
+    m_consoleConnectButton =
+        button(p, "ButtonConnect2", QStringLiteral("Verbinden"), LogRight + 10, 8, 90);
     m_consoleDisconnectButton =
-        button(p, "ButtonDisconnect2", QStringLiteral("Trennen"), 180, 38, 90);
-    group(p, 170, 280, QStringLiteral("Schnittstelle"));
+        button(p, "ButtonDisconnect2", QStringLiteral("Trennen"), LogRight + 10, 38, 90);
+    group(p, LogRight, LogRight + 110, QStringLiteral("Schnittstelle"));
     const QPlainTextEdit *help =
-        helpText(p, "MemoConsoleHelp", ConsoleHelp, QRect(292, 4, 620, 64));
-    group(p, 280, help->geometry().right() + 12, QStringLiteral("Hilfe"));
+        helpText(p, "MemoConsoleHelp", ConsoleHelp, QRect(LogRight + 122, 4, 620, 64));
+    group(p, LogRight + 110, help->geometry().right() + 12, QStringLiteral("Hilfe"));
 
     connect(m_consoleActiveBox, &QCheckBox::toggled, this, &MainWindow::onConsoleActiveChanged);
+    connect(m_consoleTimeBox, &QCheckBox::toggled, this, &MainWindow::onConsoleTimeChanged);
+    connect(m_consoleLogBox, &QCheckBox::toggled, this, &MainWindow::onConsoleLogChanged);
+    connect(m_consoleLogFileEdit, &QLineEdit::editingFinished, this,
+            &MainWindow::onConsoleLogFileEdited);
     connect(m_consoleClearButton, &QToolButton::clicked, this, &MainWindow::onConsoleClearClicked);
     connect(m_consoleConnectButton, &QPushButton::clicked, this, &MainWindow::onConnectClicked);
     connect(m_consoleDisconnectButton, &QPushButton::clicked, this,
@@ -336,17 +368,21 @@ void MainWindow::buildPageTerminal()
     m_terminalStatusFrame =
         framedCheckBox(p, "StatusFrame", m_terminalActiveBox, "CheckBox1",
                        QStringLiteral("Terminal aktiv"), QRect(10, 8, 150, 28), StatusInactive);
+    m_terminalTimeBox = timeCheckBox(p, "CheckBoxTerminalTime");
     m_terminalClearButton =
         speedButton(p, "ButtonClear", QStringLiteral("Anzeige Löschen"), QRect(10, 40, 150, 26));
-    group(p, 0, 170, QStringLiteral("Aktion"));
-    m_terminalConnectButton = button(p, "ButtonConnect1", QStringLiteral("Verbinden"), 180, 8, 90);
+    group(p, 0, ActionGroupRight, QStringLiteral("Aktion"));
+    constexpr int PortLeft = ActionGroupRight;
+    m_terminalConnectButton =
+        button(p, "ButtonConnect1", QStringLiteral("Verbinden"), PortLeft + 10, 8, 90);
     m_terminalDisconnectButton =
-        button(p, "ButtonDisconnect1", QStringLiteral("Trennen"), 180, 38, 90);
-    group(p, 170, 280, QStringLiteral("Schnittstelle"));
-    m_terminalHelp = helpText(p, "Memo3", TerminalHelp, QRect(292, 4, 620, 64));
-    group(p, 280, m_terminalHelp->geometry().right() + 12, QStringLiteral("Hilfe"));
+        button(p, "ButtonDisconnect1", QStringLiteral("Trennen"), PortLeft + 10, 38, 90);
+    group(p, PortLeft, PortLeft + 110, QStringLiteral("Schnittstelle"));
+    m_terminalHelp = helpText(p, "Memo3", TerminalHelp, QRect(PortLeft + 122, 4, 620, 64));
+    group(p, PortLeft + 110, m_terminalHelp->geometry().right() + 12, QStringLiteral("Hilfe"));
 
     connect(m_terminalActiveBox, &QCheckBox::toggled, this, &MainWindow::onTerminalActiveChanged);
+    connect(m_terminalTimeBox, &QCheckBox::toggled, this, &MainWindow::onTerminalTimeChanged);
     connect(m_terminalClearButton, &QToolButton::clicked, this,
             &MainWindow::onTerminalClearClicked);
     connect(m_terminalConnectButton, &QPushButton::clicked, this, &MainWindow::onConnectClicked);

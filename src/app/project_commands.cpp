@@ -18,6 +18,7 @@
 #include "app/dialog_popups.h"
 #include "app/tab_bar.h"
 #include "core/alarm_set.h"
+#include "app/view_options.h"
 #include "core/instrument_core.h"
 #include "core/protocol_core.h"
 #include "editing/edit_mode.h"
@@ -296,6 +297,8 @@ void ProjectCommands::newProject()
     call(m_hooks.removeAllPorts);
     destroyAllInstruments();
     call(m_hooks.clearAlarms);
+    if (ViewOptions *options = currentViewOptions())
+        options->reset();
     call(m_hooks.setCanvasVisible, true);
     m_fileLoad.m_projectFileName.clear();
     markUnchanged();
@@ -374,6 +377,9 @@ void ProjectCommands::setProjectFile(const QString &name)
     m_fileLoad.m_projectFolder = extractFolder(m_fileLoad.m_projectFileName);
     // The file recorder resolves its file name against its own copy of the folder.
     setProjectFolder(QString::fromStdString(m_fileLoad.m_projectFolder));
+    // So does the console's log.
+    if (const ViewOptions *options = currentViewOptions())
+        options->notifyChanged();
 }
 
 bool ProjectCommands::saveOrComplain()

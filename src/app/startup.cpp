@@ -26,6 +26,7 @@
 #include "app/start_connection.h"
 #include "app/tab_bar.h"
 #include "app/terminal_sheet.h"
+#include "app/view_options.h"
 #include "core/protocol_core.h"
 #include "core/trace.h"
 #include "editing/copy_paste.h"
@@ -114,6 +115,12 @@ AppObjects::~AppObjects()
     setAppProtocolCore(nullptr);
     setRunCanvas(nullptr);
     FileRecorder::noticeHook = nullptr;
+    if (m_consoleView)
+        m_consoleView->log().m_noticeHook = nullptr;
+    if (currentViewOptions() == m_viewOptions.get())
+        setCurrentViewOptions(nullptr);
+    projectFile().m_optionSections = nullptr;
+    m_form.m_viewOptions = nullptr;
     m_form.m_editMode = nullptr;
     m_form.m_channelList = nullptr;
     m_form.m_projectCommands = nullptr;
@@ -320,6 +327,19 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
                                        const QString &line) {
         form.showRecordingProblem(recorder, status, line);
     };
+
+    // The views' options, kept by the project; a log that cannot write says so like a recorder.
+    app->m_viewOptions = std::make_unique<ViewOptions>();
+    setCurrentViewOptions(app->m_viewOptions.get());
+    registerViewOptionsSection(sectionRegistry());
+    projectFile().m_optionSections = viewOptionSections;
+    form.m_viewOptions = app->m_viewOptions.get();
+    app->m_viewOptions->m_changed = [&form] { form.showViewOptions(); };
+    ConsoleLog &log = app->m_consoleView->log();
+    log.m_noticeHook = [&form, &log](const QString &status, const QString &line) {
+        form.showRecordingProblem(&log, status, line);
+    };
+    form.showViewOptions();
 
     // 18. The project commands.
     app->m_fileHandling = std::make_unique<ProjectCommands>(&form);

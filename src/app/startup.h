@@ -17,6 +17,7 @@ class SheetSelector;
 class StartConnection;
 class TerminalView;
 class ProtocolCore;
+class ViewOptions;
 
 // The application objects that are not widgets of the main window. Created once by
 // createApplicationObjects and kept until the program ends; they go before the main window
@@ -35,6 +36,8 @@ struct AppObjects
     std::unique_ptr<ChannelTable> m_channelTable;
     std::unique_ptr<TerminalView> m_terminalView;
     std::unique_ptr<ConsoleView> m_consoleView;
+    // What the project keeps of the views' options.
+    std::unique_ptr<ViewOptions> m_viewOptions;
     // A widget of the run canvas; the canvas owns it.
     QPointer<EditLayer> m_editLayer;
     std::unique_ptr<AlarmCenter> m_alarmCenter;

@@ -447,10 +447,12 @@ void MqttThread::publishPending()
     for (const OutgoingText &o : m_outgoing) {
         const int rc = mosquitto_publish(m_client, nullptr, m_settings.publishTopic.c_str(),
                                          int(o.text.size()), o.text.data(), m_settings.qos, false);
-        if (rc == MOSQ_ERR_SUCCESS)
+        if (rc == MOSQ_ERR_SUCCESS) {
             PortCounters::add(counters().framesSent, 1);
-        else
+            echoSent(o.text);
+        } else {
             PTRACE << "MQTT:Senden fehlgeschlagen;" << mosquitto_strerror(rc);
+        }
     }
     PTRACE << "TMQTTThread.Send";
 }

@@ -270,6 +270,12 @@ protected:
         if (m_context.echo && feeds())
             m_context.echo->addChar(c);
     }
+    // After a text went out on the line: shown in the terminal view if this port feeds it.
+    void echoSent(std::string_view text)
+    {
+        if (m_context.echo && feeds())
+            m_context.echo->addSent(text);
+    }
     // Hands the frame on to the forwarding targets if this port's frames are forwarded, decodes
     // it under the decode lock, counts it and echoes it as a command.
     void deliver(std::string_view frame);

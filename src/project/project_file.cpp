@@ -169,6 +169,10 @@ void ProjectFile::saveSections()
         for (const ObjectSection &section : m_trailingSections())
             if (section.object != nullptr && section.set != nullptr)
                 saveSet(*section.set, *section.object);
+    if (m_optionSections)
+        for (const ObjectSection &options : m_optionSections())
+            if (options.object != nullptr && options.set != nullptr)
+                saveSet(*options.set, *options.object);
 }
 
 bool ProjectFile::loadProject()

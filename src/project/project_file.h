@@ -165,8 +165,9 @@ struct ObjectSection
 };
 
 // Reads and writes project files: the project's own settings where it has any, the ports'
-// sections, then one section per instrument of the element list, in list order. Loading creates
-// objects through the sets' factories in file order and clears nothing.
+// sections, then one section per instrument of the element list, in list order, then the alarms
+// and the views' options. Loading creates objects through the sets' factories in file order and
+// clears nothing.
 //
 // Text is UTF-8 without a byte-order mark; lines are written with CR LF and without trailing
 // characters below code 33; CR LF and LF are read. A file is written to a temporary file and
@@ -200,6 +201,8 @@ public:
     // Wired at start-up: the sections of the project as a whole, written before the ports; an
     // object left out is not written.
     std::function<std::vector<ObjectSection>()> m_projectSections;
+    // Sections of the project's own options, written after the instruments.
+    std::function<std::vector<ObjectSection>()> m_optionSections;
     std::function<void()> m_hidePropertyPanel;
     std::function<void(const std::string &)> m_showMessage;
     // Called during a load after each section read, with the bytes read so far and the file's
