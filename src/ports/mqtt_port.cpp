@@ -1,4 +1,5 @@
 #include "ports/mqtt_port.h"
+#include "ports/frame_capture.h"
 
 #include <QHostAddress>
 #include <QRandomGenerator>
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 
 #include "core/trace.h"
+#include "ports/frame_capture.h"
 
 namespace {
 
@@ -160,6 +162,7 @@ MqttThread::~MqttThread()
 
 void MqttThread::forwardFrame(std::string_view frame)
 {
+    FrameCapture::instance().record('S', m_captureName, frame);
     post(OutgoingText{std::string(frame), {}, {}});
 }
 
