@@ -11,7 +11,9 @@
 #include "core/trace.h"
 #include "instruments/colors.h"
 #include "instruments/rectangle_shape.h"
+#include "ports/frame_capture.h"
 #include "ports/mqtt_port.h"
+#include "ports/replay_port.h"
 #include "ports/serial_port.h"
 #include "ports/udp_port.h"
 
@@ -58,13 +60,16 @@ InterfaceSheet::InterfaceSheet(QWidget *parent) : QWidget(parent)
     buildSerialPage();
     buildUdpPage();
     buildMqttPage();
+    buildReplayPage();
     m_ribbon->hide();
+    buildCapturePanel(m_backgroundContent);
 
     arrangeBackground();
 }
 
 InterfaceSheet::~InterfaceSheet()
 {
+    CaptureSettings::instance().m_changed = nullptr;
     if (m_hooksInstalled) {
         Port::boxFactory = nullptr;
         Port::beforeRemoveAll = nullptr;
@@ -160,6 +165,8 @@ std::unique_ptr<PortTileInterface> InterfaceSheet::makeTile(Port &port)
         tile = new UdpPortTile(*this, *udp, m_tileContent);
     else if (auto *mqtt = dynamic_cast<MqttPort *>(&port))
         tile = new MqttPortTile(*this, *mqtt, m_tileContent);
+    else if (auto *replay = dynamic_cast<ReplayPort *>(&port))
+        tile = new ReplayPortTile(*this, *replay, m_tileContent);
     else
         tile = new PortTile(*this, port, m_tileContent);
     addTile(tile);
@@ -226,8 +233,10 @@ void InterfaceSheet::select(PortTile &tile)
         serialPortSettingUpdate();
     else if (tile.m_kind == 2)
         udpSettingUpdate();
-    else
+    else if (tile.m_kind == 3)
         mqttSettingUpdate();
+    else
+        replaySettingUpdate();
     m_ribbon->show();
 }
 
@@ -273,6 +282,11 @@ void InterfaceSheet::addMqttPort()
     MqttPort::factory();
 }
 
+void InterfaceSheet::addReplayPort()
+{
+    ReplayPort::factory();
+}
+
 SerialPort *InterfaceSheet::selectedSerialPort() const
 {
     return m_selected && m_selected->m_kind == 1 ? dynamic_cast<SerialPort *>(m_selected->m_port)
@@ -288,5 +302,11 @@ UdpPort *InterfaceSheet::selectedUdpPort() const
 MqttPort *InterfaceSheet::selectedMqttPort() const
 {
     return m_selected && m_selected->m_kind == 3 ? dynamic_cast<MqttPort *>(m_selected->m_port)
+                                                 : nullptr;
+}
+
+ReplayPort *InterfaceSheet::selectedReplayPort() const
+{
+    return m_selected && m_selected->m_kind == 4 ? dynamic_cast<ReplayPort *>(m_selected->m_port)
                                                  : nullptr;
 }

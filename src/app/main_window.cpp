@@ -395,6 +395,12 @@ void MainWindow::onAddMqttPortClicked()
         m_interfaceTiles->addMqttPort();
 }
 
+void MainWindow::onAddReplayPortClicked()
+{
+    if (m_interfaceTiles)
+        m_interfaceTiles->addReplayPort();
+}
+
 void MainWindow::onNewClicked()
 {
     if (m_projectCommands)

@@ -108,6 +108,7 @@ public:
     QToolButton *m_addSerialPortButton = nullptr;
     QToolButton *m_addUdpPortButton = nullptr;
     QToolButton *m_addMqttPortButton = nullptr;
+    QToolButton *m_addReplayPortButton = nullptr;
 
     // The areas below the ribbon.
     QFrame *m_sheetArea = nullptr;
@@ -162,6 +163,7 @@ public:
     void onAddSerialPortClicked();
     void onAddUdpPortClicked();
     void onAddMqttPortClicked();
+    void onAddReplayPortClicked();
     void onNewClicked();
     void onOpenClicked();
     void onSaveAsClicked();

@@ -355,14 +355,18 @@ void MainWindow::buildPageInterface()
                                        QStringLiteral("44x12_UDP"), QRect(202, 4, 110, 62));
     m_addMqttPortButton = pictureButton(p, "BitBtnMQTT", QStringLiteral("MQTT-Broker"),
                                         QStringLiteral("44x12_MQTT"), QRect(316, 4, 100, 62));
-    group(p, 92, 426, QStringLiteral("Schnittstelle Hinzufügen"));
+    m_addReplayPortButton = pictureButton(p, "BitBtnReplay", QStringLiteral("Wiedergabe"),
+                                          QStringLiteral("44x12_REPLAY"), QRect(420, 4, 96, 62));
+    group(p, 92, 526, QStringLiteral("Schnittstelle Hinzufügen"));
     const QPlainTextEdit *help =
-        helpText(p, "MemoInterfaceHelp", InterfaceHelp, QRect(438, 4, 580, 64));
-    group(p, 426, help->geometry().right() + 12, QStringLiteral("Hilfe"));
+        helpText(p, "MemoInterfaceHelp", InterfaceHelp, QRect(538, 4, 580, 64));
+    group(p, 526, help->geometry().right() + 12, QStringLiteral("Hilfe"));
 
     connect(m_deletePortButton, &QToolButton::clicked, this, &MainWindow::onDeletePortClicked);
     connect(m_addSerialPortButton, &QToolButton::clicked, this,
             &MainWindow::onAddSerialPortClicked);
     connect(m_addUdpPortButton, &QToolButton::clicked, this, &MainWindow::onAddUdpPortClicked);
     connect(m_addMqttPortButton, &QToolButton::clicked, this, &MainWindow::onAddMqttPortClicked);
+    connect(m_addReplayPortButton, &QToolButton::clicked, this,
+            &MainWindow::onAddReplayPortClicked);
 }

@@ -23,6 +23,7 @@
 #include "editing/property_editor.h"
 #include "instruments/app_context.h"
 #include "instruments/project_folder.h"
+#include "ports/frame_capture.h"
 #include "ports/port.h"
 #include "project/project_file.h"
 
@@ -141,7 +142,10 @@ void ProjectCommands::installDefaultHooks()
         if (QWidget *canvas = runCanvas())
             canvas->setVisible(visible);
     };
-    m_hooks.removeAllPorts = [] { Port::removeAll(); };
+    m_hooks.removeAllPorts = [] {
+        Port::removeAll();
+        CaptureSettings::instance().reset();
+    };
     m_hooks.selectEditTab = [this] {
         if (m_mainWindow == nullptr)
             return;

@@ -48,6 +48,7 @@ public:
     virtual void addSerialPort() = 0;
     virtual void addUdpPort() = 0;
     virtual void addMqttPort() = 0;
+    virtual void addReplayPort() = 0;
 };
 
 // The project commands of the tool row.

@@ -12,6 +12,7 @@
 #include "port_test_support.h"
 #include "ports/capture_format.h"
 #include "ports/frame_capture.h"
+#include "ports/replay_port.h"
 #include "ports/udp_port.h"
 
 namespace {
@@ -186,7 +187,8 @@ TEST(FrameCaptureTest, SaysWhenTheFileCannotBeWritten)
 }
 
 // A UDP port with the capture switched on, fed by the simulator that plays a capture; the
-// program's own capture must hold the same frames, in order, and the frame it sent.
+// program's own capture must hold the same frames, in order, and the frame it sent. Replayed,
+// that capture gives an instrument the values of the live run.
 class CaptureRunTest : public PortFixture, public ::testing::WithParamInterface<const char *>
 {
 protected:
@@ -223,7 +225,7 @@ protected:
     QString m_out;
 };
 
-TEST_P(CaptureRunTest, LinesEqualTheFramesOfTheSimulatorInOrder)
+TEST_P(CaptureRunTest, HoldsTheFramesOfTheSimulatorInOrderAndReplaysThemToTheSameValues)
 {
     // What a device sent earlier, as the simulator will play it again; plain or compressed by
     // the same parameter as the program's capture.
@@ -234,7 +236,7 @@ TEST_P(CaptureRunTest, LinesEqualTheFramesOfTheSimulatorInOrder)
     {
         std::string text = captureHeaderLine(0);
         for (int i = 0; i < 300; ++i) {
-            expected.push_back("#3F" + std::to_string(i) + ";");
+            expected.push_back("#3F" + std::to_string(i) + (i % 2 ? ",5;" : ";"));
             appendCaptureLine(text, i, 'R', "COM1", expected.back());
             // Sent frames of the source are not played.
             if (i % 50 == 0)
@@ -245,7 +247,7 @@ TEST_P(CaptureRunTest, LinesEqualTheFramesOfTheSimulatorInOrder)
         gzclose(f);
     }
 
-    RecordingInstrument &e = instrument("#3");
+    RecordingInstrument &e = instrument("#3*2");
     const std::string capturePath =
         m_dir.filePath(QString::fromStdString("nacht.cap" + suffix)).toStdString();
     CaptureSettings::instance().setFileName(capturePath);
@@ -288,6 +290,22 @@ TEST_P(CaptureRunTest, LinesEqualTheFramesOfTheSimulatorInOrder)
     }();
     EXPECT_EQ(raw.rfind(std::string(CaptureHeaderStart), 0) == 0, suffix.empty());
     EXPECT_EQ(gunzipOrRead(capturePath).rfind(std::string(CaptureHeaderStart), 0), 0u);
+
+    const std::vector<double> live = valuesOf(e);
+    ASSERT_EQ(live.size(), expected.size());
+    EXPECT_EQ(live[1], 3.0);
+    delete port;
+    CaptureSettings::instance().setEnabled(false);
+    ReplayPort *replay = ReplayPort::factory();
+    replay->setFileName(capturePath);
+    replay->setSpeed(0);
+    {
+        DecodeGuard guard(m_core, this);
+        e.m_values.clear();
+    }
+    m_core.connectPorts();
+    ASSERT_TRUE(waitFor([&] { return replay->phase() == ReplayPhase::Finished; }));
+    EXPECT_EQ(valuesOf(e), live);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, CaptureRunTest, ::testing::Values("", ".gz"),
