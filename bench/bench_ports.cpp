@@ -7,9 +7,13 @@
 // of the sender thread and the waiting main thread, from getrusage); for MQTT also the broker's
 // CPU time.
 //
+// The "capture" runs write every frame into a capture file on the side (plain or gzip) and also
+// report the frames the capture wrote and lost; compare them with the same run without.
+//
 // Usage: bench_ports [frames] [text] (default 1000000 frames; with a text only the runs whose
 // names contain it). Only 127.0.0.1 is ever addressed.
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <mosquitto.h>
 
@@ -38,6 +42,7 @@
 
 #include "core/compile_pass.h"
 #include "core/protocol_core.h"
+#include "ports/frame_capture.h"
 #include "ports/mqtt_port.h"
 #include "ports/serial_port.h"
 #include "ports/udp_port.h"
@@ -200,6 +205,20 @@ Result runUdp(const char *name, CountingInstrument &counter, long long frames, i
     const Result r = measure(name, counter, sender);
     port.disconnect();
     close(fd);
+    return r;
+}
+
+Result runUdpCaptured(const char *name, CountingInstrument &counter, long long frames,
+                      int perDatagram, double rate, const char *suffix)
+{
+    QTemporaryDir dir;
+    FrameCapture &capture = FrameCapture::instance();
+    capture.start(dir.filePath(QStringLiteral("bench.cap") + QLatin1String(suffix)).toStdString());
+    const Result r = runUdp(name, counter, frames, perDatagram, rate);
+    capture.stop();
+    std::printf("  capture wrote %llu frames, lost %llu\n",
+                (unsigned long long)capture.framesWritten(),
+                (unsigned long long)capture.framesLost());
     return r;
 }
 
@@ -418,6 +437,12 @@ int main(int argc, char **argv)
          [&](const char *n) { return runUdp(n, counter, frames, 20, 0); }},
         {"UDP, 20 frames/datagram, paced 200000/s",
          [&](const char *n) { return runUdp(n, counter, frames, 20, 200000); }},
+        {"UDP, 20 frames/datagram, paced 500000/s",
+         [&](const char *n) { return runUdp(n, counter, frames, 20, 500000); }},
+        {"UDP, 20 frames/datagram, paced 500000/s, capture",
+         [&](const char *n) { return runUdpCaptured(n, counter, frames, 20, 500000, ""); }},
+        {"UDP, 20 frames/datagram, paced 500000/s, capture gz",
+         [&](const char *n) { return runUdpCaptured(n, counter, frames, 20, 500000, ".gz"); }},
         {"pty, as fast as possible", [&](const char *n) { return runPty(n, counter, frames, 0); }},
         {"pty, paced 921600 baud, 10 s",
          [&](const char *n) { return runPty(n, counter, ptyPaced, ptyRate); }},

@@ -251,8 +251,9 @@ void InterfaceSheet::replayStateUpdate()
         known && clock >= 0 ? QStringLiteral("Aufgenommen: ") + localClock(clock) : QString());
     m_replayStateLabel->setText(p->stateText());
     const bool bad = p->phase() == ReplayPhase::Damaged || !p->m_failure.isEmpty();
-    m_replayStateLabel->setStyleSheet(bad ? QStringLiteral("color: #C00000;")
-                                          : QStringLiteral("color: #006000;"));
+    m_replayStateLabel->setStyleSheet(bad              ? QStringLiteral("color: #C00000;")
+                                      : p->m_connected ? QStringLiteral("color: #006000;")
+                                                       : QStringLiteral("color: #404040;"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -313,7 +313,7 @@ void Port::sendThrough(Port &port, std::string_view text)
         PTRACE << "Replay running, nothing sent";
         return;
     }
-    if (port.m_connected)
+    if (port.m_connected && FrameCapture::instance().active())
         FrameCapture::instance().record('S', port.displayName().toStdString(), text);
     port.send(text);
 }

@@ -147,8 +147,10 @@ void ReplayThread::receiveLoop()
                 continue;
             }
         }
-        if (record.direction == 'R')
+        if (record.direction == 'R') {
+            PortCounters::add(counters().bytesReceived, record.frame.size());
             deliver(record.frame);
+        }
         m_position.store(record.ms, std::memory_order_relaxed);
         const int64_t clock = m_reader.clockOf(record.ms);
         if (clock >= 0)
