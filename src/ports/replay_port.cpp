@@ -239,6 +239,20 @@ QStringList ReplayPort::takeLinkNews()
     return {};
 }
 
+QString ReplayPort::waitingText() const
+{
+    switch (phase()) {
+    case ReplayPhase::Paused:
+        return QStringLiteral("Wiedergabe angehalten");
+    case ReplayPhase::Finished:
+        return QStringLiteral("Ende des Mitschnitts");
+    case ReplayPhase::Damaged:
+        return QStringLiteral("Mitschnitt beschädigt");
+    default:
+        return {};
+    }
+}
+
 void ReplayPort::setFileName(std::string_view name)
 {
     if (m_fileName == name)

@@ -102,6 +102,9 @@ public:
     void send(std::string_view) override {}
     QString displayName() const override;
     QStringList takeLinkNews() override;
+    // Paused or at its end a replay is quiet on purpose: the header says so instead of
+    // "Keine Daten seit …".
+    QString waitingText() const override;
 
     const std::string &getFileName() const { return m_fileName; }
     void setFileName(std::string_view name);
