@@ -3,8 +3,11 @@
 // with its receive thread, and a sender thread that plays the device.
 //
 // Reported: the longest stall of the GUI thread (the largest gap between two beats of a 5 ms
-// timer, less the 5 ms), how many gaps exceeded 50 ms, the resident memory before, at its peak
-// during the flood and after it, and how long the view took to show the last line.
+// timer, less the 5 ms), how many gaps exceeded 50 ms and when the longest came, the longest
+// single event the GUI thread handled (its own work; a stall much longer than that was spent
+// waiting for a processor or the X server), the resident memory before, at its peak during the
+// flood and after it, and how long the view took to show the last line. The window is shown and
+// settled before the flood starts.
 //
 // Both platforms are measured in turn, each in a process of its own: offscreen, and xcb when a
 // display is there (DISPLAY set), since painting to a real X server costs what offscreen does
@@ -19,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWindow>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -86,13 +90,49 @@ int measureEachPlatform(char **argv)
     return status;
 }
 
+// Times every event the GUI thread handles (only the outermost of nested ones), so that a stall
+// can be told apart: the program's own work, or waiting for a processor or the X server.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth > 0 || !m_timing)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer t;
+        t.start();
+        const int type = int(event->type());
+        const char *name = receiver->metaObject()->className();
+        const bool result = QApplication::notify(receiver, event);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        --m_depth;
+        if (ms > m_longestMs) {
+            m_longestMs = ms;
+            m_longestType = type;
+            m_longestReceiver = name;
+        }
+        return result;
+    }
+
+    bool m_timing = false;
+    double m_longestMs = 0.0;
+    int m_longestType = 0;
+    const char *m_longestReceiver = "";
+
+private:
+    int m_depth = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return measureEachPlatform(argv);
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     pultaroInitResources();
     const double rate = argc > 1 ? std::atof(argv[1]) : 20000.0;
     const double seconds = argc > 2 ? std::atof(argv[2]) : 60.0;
@@ -132,6 +172,19 @@ int main(int argc, char **argv)
     to.sin_port = htons(port->boundPort());
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 
+    // The first show of the window (mapping, the window manager's frame, the first full paint)
+    // is not part of the flood: let it settle before the device starts.
+    {
+        QElapsedTimer settleShow;
+        settleShow.start();
+        while (!form.windowHandle()->isExposed() && settleShow.elapsed() < 5000)
+            app.processEvents(QEventLoop::AllEvents, 20);
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 500)
+            app.processEvents(QEventLoop::AllEvents, 20);
+    }
+
     const long long total = static_cast<long long>(rate * seconds);
     std::atomic<bool> finished{false};
     std::atomic<long long> sent{0};
@@ -156,7 +209,10 @@ int main(int argc, char **argv)
     const double rssBefore = residentMb();
     double rssPeak = rssBefore;
     double worstGap = 0.0;
+    double worstGapAt = 0.0;
     int longGaps = 0;
+    QElapsedTimer sinceFloodStart;
+    sinceFloodStart.start();
     QElapsedTimer beat;
     beat.start();
     QTimer heart;
@@ -165,11 +221,15 @@ int main(int argc, char **argv)
     QObject::connect(&heart, &QTimer::timeout, [&] {
         const double gap = double(beat.nsecsElapsed()) / 1e6;
         beat.restart();
-        worstGap = std::max(worstGap, gap);
+        if (gap > worstGap) {
+            worstGap = gap;
+            worstGapAt = double(sinceFloodStart.elapsed()) / 1000.0;
+        }
         if (gap > 55.0)
             ++longGaps;
     });
     heart.start();
+    app.m_timing = true;
     QTimer memory;
     memory.setInterval(250);
     QObject::connect(&memory, &QTimer::timeout, [&] { rssPeak = std::max(rssPeak, residentMb()); });
@@ -214,6 +274,7 @@ int main(int argc, char **argv)
     });
     watch.start();
     app.exec();
+    app.m_timing = false;
     sender.join();
     close(fd);
 
@@ -227,7 +288,10 @@ int main(int argc, char **argv)
 
     std::printf("view %s, %.0f lines/s for %.0f s (%lld lines)\n",
                 terminal ? "terminal" : "console", rate, seconds, sent.load());
-    std::printf("longest GUI stall   %8.1f ms (gaps over 50 ms: %d)\n", worstGap - 5.0, longGaps);
+    std::printf("longest GUI stall   %8.1f ms (gaps over 50 ms: %d), %.1f s into the flood\n",
+                worstGap - 5.0, longGaps, worstGapAt);
+    std::printf("longest single event %7.1f ms (event type %d to %s)\n", app.m_longestMs,
+                app.m_longestType, app.m_longestReceiver);
     std::printf("RSS before          %8.1f MB\n", rssBefore);
     std::printf("RSS peak            %8.1f MB\n", rssPeak);
     std::printf("RSS after           %8.1f MB\n", rssAfter);
