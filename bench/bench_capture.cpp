@@ -8,8 +8,8 @@
 //
 // Losslessness at the rate of bench_ports is measured there ("capture" runs).
 //
-// Usage: bench_capture [frames for the replay] (default 10000000). Writes into a temporary
-// folder, which it removes.
+// Usage: bench_capture [frames for the replay] [record|replay] (default 10000000, both). Writes
+// into a temporary folder, which it removes.
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -42,6 +42,22 @@ long peakKilobytes()
     return u.ru_maxrss;
 }
 
+double threadCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double processCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 void recordCost(const std::string &path, long long frames)
 {
     FrameCapture capture;
@@ -50,15 +66,20 @@ void recordCost(const std::string &path, long long frames)
     for (int i = 0; i < 1000; ++i)
         texts.push_back("#5F" + std::to_string(i) + ".25;");
     const std::string port = "UDP 127.0.0.1/15005";
+    // The caller's own CPU time: on a busy machine the wall clock also counts the waits for a
+    // core.
+    const double cpu0 = threadCpuSeconds();
     const auto t0 = Clock::now();
     for (long long i = 0; i < frames; ++i)
         capture.record('R', port, texts[std::size_t(i % 1000)]);
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double cpu = threadCpuSeconds() - cpu0;
     capture.stop();
-    std::printf(
-        "record(), %-5s %10lld frames  %6.1f ns/frame in the caller  written %lld  lost %lld\n",
-        isCompressedName(path) ? "gzip" : "plain", frames, seconds * 1e9 / double(frames),
-        (long long)capture.framesWritten(), (long long)capture.framesLost());
+    std::printf("record(), %-5s %10lld frames  %6.1f ns CPU/frame in the caller (%.0f ns wall)  "
+                "written %lld  lost %lld\n",
+                isCompressedName(path) ? "gzip" : "plain", frames, cpu * 1e9 / double(frames),
+                seconds * 1e9 / double(frames), (long long)capture.framesWritten(),
+                (long long)capture.framesLost());
     std::fflush(stdout);
 }
 
@@ -82,6 +103,7 @@ void writeCapture(const std::string &path, long long frames)
 void replay(const std::string &path, long long frames)
 {
     ProtocolCore core;
+    core.setPorts(&portList());
     Port::setContext(PortContext{&core, nullptr});
     TimeChart chart(nullptr);
     chart.resize(1280, 720);
@@ -104,9 +126,11 @@ void replay(const std::string &path, long long frames)
         return;
     }
     const auto tRead = Clock::now();
+    double cpuStart = 0;
     while (port->phase() == ReplayPhase::Reading || port->phase() == ReplayPhase::Idle)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     const auto t0 = Clock::now();
+    cpuStart = processCpuSeconds();
     std::printf("replay, reading the capture once for its length and index: %.2f s\n",
                 std::chrono::duration<double>(t0 - tRead).count());
     auto nextRefresh = t0;
@@ -121,8 +145,9 @@ void replay(const std::string &path, long long frames)
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     const uint64_t played = port->m_counters.framesDecoded.load();
     std::printf("replay, as fast as possible: %lld frames in %.2f s = %.0f frames/s into one "
-                "chart and ten displays (decoded %llu)\n",
-                frames, seconds, double(played) / seconds, (unsigned long long)played);
+                "chart and ten displays (decoded %llu; the whole process used %.2f CPU s)\n",
+                frames, seconds, double(played) / seconds, (unsigned long long)played,
+                processCpuSeconds() - cpuStart);
     std::printf("peak memory: %ld MB before the replay, %ld MB after\n", before / 1024,
                 peakKilobytes() / 1024);
     std::fflush(stdout);
@@ -139,10 +164,16 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const long long frames = argc > 1 ? std::atoll(argv[1]) : 10000000;
+    const bool recordOnly = argc > 2 && std::string(argv[2]) == "record";
+    const bool replayOnly = argc > 2 && std::string(argv[2]) == "replay";
     QTemporaryDir dir;
 
-    recordCost(dir.filePath("kosten.cap").toStdString(), 5000000);
-    recordCost(dir.filePath("kosten.cap.gz").toStdString(), 5000000);
+    if (!replayOnly) {
+        recordCost(dir.filePath("kosten.cap").toStdString(), 5000000);
+        recordCost(dir.filePath("kosten.cap.gz").toStdString(), 5000000);
+    }
+    if (recordOnly)
+        return 0;
 
     const std::string path = dir.filePath("gross.cap").toStdString();
     const auto t0 = Clock::now();
