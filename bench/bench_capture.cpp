@@ -64,7 +64,7 @@ void recordCost(const std::string &path, long long frames)
     capture.start(path);
     std::vector<std::string> texts;
     for (int i = 0; i < 1000; ++i)
-        texts.push_back("#5F" + std::to_string(i) + ".25;");
+        texts.push_back(std::string("#5F").append(std::to_string(i)).append(".25;"));
     const std::string port = "UDP 127.0.0.1/15005";
     // The caller's own CPU time: on a busy machine the wall clock also counts the waits for a
     // core.
@@ -90,7 +90,11 @@ void writeCapture(const std::string &path, long long frames)
     for (long long i = 0; i < frames; ++i) {
         // Eleven channels in turn, a frame every 0.1 ms of recorded time.
         appendCaptureLine(text, i / 10, 'R', "COM3",
-                          "#" + std::to_string(1 + i % 11) + "F" + std::to_string(i % 977) + ".5;");
+                          std::string("#")
+                              .append(std::to_string(1 + i % 11))
+                              .append("F")
+                              .append(std::to_string(i % 977))
+                              .append(".5;"));
         if (text.size() > (1 << 20)) {
             gzwrite(f, text.data(), unsigned(text.size()));
             text.clear();
@@ -111,7 +115,7 @@ void replay(const std::string &path, long long frames)
     std::vector<std::unique_ptr<NumericDisplay>> displays;
     for (int k = 2; k <= 11; ++k) {
         displays.push_back(std::make_unique<NumericDisplay>(nullptr));
-        displays.back()->setSource("#" + std::to_string(k));
+        displays.back()->setSource(std::string("#").append(std::to_string(k)));
     }
     compileInstruments(core);
     chart.show();
