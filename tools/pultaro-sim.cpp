@@ -1,7 +1,8 @@
 // pultaro-sim: plays the device side of the command protocol over a pseudo-terminal, UDP, TCP or
 // an MQTT broker.
 // It sends number frames for chosen channels at a chosen rate (constant, ramp, sine), texts on
-// channel 0 for the console, and prints every frame it receives from the program.
+// channel 0 for the console, and prints every frame it receives from the program. With --play
+// it sends the received frames of a capture file instead, at their recorded pace.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
@@ -35,6 +36,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "ports/capture_format.h"
 
 namespace {
 
@@ -565,7 +568,9 @@ int main(int argc, char **argv)
         "--const 7=1.5). The frames carry a decimal point whatever the language settings, or a\n"
         "comma with --comma; Pultaro reads both.\n"
         "MQTT: without TLS; a broker that wants a login gets --user and the password from the\n"
-        "environment variable PULTARO_MQTT_PASSWORD.");
+        "environment variable PULTARO_MQTT_PASSWORD.\n"
+        "--play sends the frames a panel received in a capture file (plain or .gz), so that a\n"
+        "capture taken at one machine can be played to another panel.");
     parser.addHelpOption();
     const QCommandLineOption udpOpt("udp", "Use UDP instead of a pseudo-terminal.");
     const QCommandLineOption deviceOpt(
@@ -618,10 +623,15 @@ int main(int argc, char **argv)
     const QCommandLineOption quietOpt("quiet", "Do not print received frames.");
     const QCommandLineOption holdOpt(
         "hold", "After --count samples keep running and printing until interrupted.");
+    const QCommandLineOption playOpt(
+        "play", "Send the received frames of this capture file instead of signals.", "file");
+    const QCommandLineOption speedOpt(
+        "speed", "--play: times the recorded pace, or max for as fast as possible (default 1).",
+        "factor", "1");
     parser.addOptions({udpOpt,   deviceOpt, bindOpt,   remoteOpt, tcpOpt,         tcpListenOpt,
                        mqttOpt,  topicOpt,  listenOpt, userOpt,   perDatagramOpt, rateOpt,
                        countOpt, constOpt,  rampOpt,   sineOpt,   textOpt,        textIntervalOpt,
-                       commaOpt, blockOpt,  quietOpt,  holdOpt});
+                       commaOpt, blockOpt,  quietOpt,  holdOpt,   playOpt,        speedOpt});
     parser.process(app);
 
     std::vector<ChannelSignal> channels;
@@ -760,7 +770,36 @@ int main(int argc, char **argv)
         if (++inDatagram >= perDatagram || !link->packsFrames())
             flush();
     };
-    while (!g_stop.load() && (count == 0 || samples < count)) {
+    CaptureReader capture;
+    double speed = 0;
+    if (parser.isSet(playOpt)) {
+        if (!capture.open(parser.value(playOpt).toStdString())) {
+            std::fprintf(stderr, "%s\n", capture.errorText().c_str());
+            return 1;
+        }
+        if (parser.value(speedOpt) != "max" &&
+            (!parseNumber(parser.value(speedOpt), speed) || speed <= 0)) {
+            std::fprintf(stderr, "bad speed\n");
+            return 2;
+        }
+    }
+    CaptureRecord record;
+    while (capture.isOpen() && !g_stop.load() && capture.next(record)) {
+        if (record.direction != 'R')
+            continue;
+        if (speed > 0) {
+            const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(record.ms / 1000.0 / speed));
+            if (due > Clock::now()) {
+                flush();
+                std::this_thread::sleep_until(due);
+            }
+        }
+        emitFrame(record.frame);
+    }
+    if (capture.damaged())
+        std::fprintf(stderr, "%s\n", capture.damageText().c_str());
+    while (!capture.isOpen() && !g_stop.load() && (count == 0 || samples < count)) {
         const double t = rate > 0 ? double(samples) / rate
                                   : std::chrono::duration<double>(Clock::now() - start).count();
         if (rate > 0) {

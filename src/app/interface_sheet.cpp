@@ -12,7 +12,9 @@
 #include "core/trace.h"
 #include "instruments/colors.h"
 #include "instruments/rectangle_shape.h"
+#include "ports/frame_capture.h"
 #include "ports/mqtt_port.h"
+#include "ports/replay_port.h"
 #include "ports/serial_port.h"
 #include "ports/tcp_port.h"
 #include "ports/udp_port.h"
@@ -61,13 +63,16 @@ InterfaceSheet::InterfaceSheet(QWidget *parent) : QWidget(parent)
     buildUdpPage();
     buildMqttPage();
     buildTcpPage();
+    buildReplayPage();
     m_ribbon->hide();
+    buildCapturePanel(m_backgroundContent);
 
     arrangeBackground();
 }
 
 InterfaceSheet::~InterfaceSheet()
 {
+    CaptureSettings::instance().m_changed = nullptr;
     if (m_hooksInstalled) {
         Port::boxFactory = nullptr;
         Port::beforeRemoveAll = nullptr;
@@ -165,6 +170,8 @@ std::unique_ptr<PortTileInterface> InterfaceSheet::makeTile(Port &port)
         tile = new MqttPortTile(*this, *mqtt, m_tileContent);
     else if (auto *tcp = dynamic_cast<TcpPort *>(&port))
         tile = new TcpPortTile(*this, *tcp, m_tileContent);
+    else if (auto *replay = dynamic_cast<ReplayPort *>(&port))
+        tile = new ReplayPortTile(*this, *replay, m_tileContent);
     else
         tile = new PortTile(*this, port, m_tileContent);
     addTile(tile);
@@ -241,8 +248,10 @@ void InterfaceSheet::select(PortTile &tile)
         udpSettingUpdate();
     else if (tile.m_kind == 3)
         mqttSettingUpdate();
-    else
+    else if (tile.m_kind == 4)
         tcpSettingUpdate();
+    else
+        replaySettingUpdate();
     m_ribbon->show();
 }
 
@@ -293,6 +302,11 @@ void InterfaceSheet::addTcpPort()
     TcpPort::factory();
 }
 
+void InterfaceSheet::addReplayPort()
+{
+    ReplayPort::factory();
+}
+
 SerialPort *InterfaceSheet::selectedSerialPort() const
 {
     return m_selected && m_selected->m_kind == 1 ? dynamic_cast<SerialPort *>(m_selected->m_port)
@@ -314,5 +328,11 @@ MqttPort *InterfaceSheet::selectedMqttPort() const
 TcpPort *InterfaceSheet::selectedTcpPort() const
 {
     return m_selected && m_selected->m_kind == 4 ? dynamic_cast<TcpPort *>(m_selected->m_port)
+                                                 : nullptr;
+}
+
+ReplayPort *InterfaceSheet::selectedReplayPort() const
+{
+    return m_selected && m_selected->m_kind == 5 ? dynamic_cast<ReplayPort *>(m_selected->m_port)
                                                  : nullptr;
 }

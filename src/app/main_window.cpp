@@ -487,6 +487,12 @@ void MainWindow::onAddTcpPortClicked()
         m_interfaceTiles->addTcpPort();
 }
 
+void MainWindow::onAddReplayPortClicked()
+{
+    if (m_interfaceTiles && !dashboardLocked())
+        m_interfaceTiles->addReplayPort();
+}
+
 void MainWindow::onNewClicked()
 {
     // A locked dashboard is neither replaced nor written elsewhere.

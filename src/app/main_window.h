@@ -130,6 +130,7 @@ public:
     QPushButton *m_alarmsDisconnectButton = nullptr;
     QPushButton *m_editAlarmsButton = nullptr;
     QPointer<AlarmDialog> m_alarmDialog;
+    QToolButton *m_addReplayPortButton = nullptr;
 
     // The areas below the ribbon.
     QFrame *m_sheetArea = nullptr;
@@ -211,6 +212,7 @@ public:
     void onAddUdpPortClicked();
     void onAddMqttPortClicked();
     void onAddTcpPortClicked();
+    void onAddReplayPortClicked();
     void onNewClicked();
     void onOpenClicked();
     void onSaveAsClicked();

@@ -404,10 +404,12 @@ void MainWindow::buildPageInterface()
                                         QStringLiteral("44x12_MQTT"), QRect(316, 4, 100, 62));
     m_addTcpPortButton = pictureButton(p, "BitBtnTCP", QStringLiteral("TCP-Verbindung"),
                                        QStringLiteral("44x12_TCP"), QRect(420, 4, 110, 62));
-    group(p, 92, 540, QStringLiteral("Schnittstelle Hinzufügen"));
+    m_addReplayPortButton = pictureButton(p, "BitBtnReplay", QStringLiteral("Wiedergabe"),
+                                          QStringLiteral("44x12_REPLAY"), QRect(534, 4, 96, 62));
+    group(p, 92, 640, QStringLiteral("Schnittstelle Hinzufügen"));
     const QPlainTextEdit *help =
-        helpText(p, "MemoInterfaceHelp", InterfaceHelp, QRect(552, 4, 580, 64));
-    group(p, 540, help->geometry().right() + 12, QStringLiteral("Hilfe"));
+        helpText(p, "MemoInterfaceHelp", InterfaceHelp, QRect(652, 4, 580, 64));
+    group(p, 640, help->geometry().right() + 12, QStringLiteral("Hilfe"));
 
     connect(m_deletePortButton, &QToolButton::clicked, this, &MainWindow::onDeletePortClicked);
     connect(m_addSerialPortButton, &QToolButton::clicked, this,
@@ -415,6 +417,8 @@ void MainWindow::buildPageInterface()
     connect(m_addUdpPortButton, &QToolButton::clicked, this, &MainWindow::onAddUdpPortClicked);
     connect(m_addMqttPortButton, &QToolButton::clicked, this, &MainWindow::onAddMqttPortClicked);
     connect(m_addTcpPortButton, &QToolButton::clicked, this, &MainWindow::onAddTcpPortClicked);
+    connect(m_addReplayPortButton, &QToolButton::clicked, this,
+            &MainWindow::onAddReplayPortClicked);
 }
 
 void MainWindow::buildPageAlarms()

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include "instruments/colors.h"
 #include "instruments/pictures.h"
 #include "ports/mqtt_port.h"
+#include "ports/replay_port.h"
 #include "ports/serial_port.h"
 #include "ports/tcp_port.h"
 #include "ports/udp_port.h"
@@ -270,6 +272,27 @@ void TcpPortTile::updateText()
         text = fromStd(p.m_host) + QLatin1Char(':') + text;
     }
     m_detailLabel->setText(text);
+}
+
+ReplayPortTile::ReplayPortTile(InterfaceSheet &sheet, ReplayPort &port, QWidget *parent)
+    : PortTile(sheet, port, parent)
+{
+    m_kind = 5;
+    m_titleLabel->setText(QStringLiteral("Wiedergabe"));
+    m_titleLabel->adjustSize();
+    setIcon(QStringLiteral("44x12_REPLAY"));
+}
+
+void ReplayPortTile::updateText()
+{
+    const auto &p = static_cast<const ReplayPort &>(*m_port);
+    QString name = QFileInfo(fromStd(p.getFileName())).fileName();
+    if (name.isEmpty())
+        name = QStringLiteral("keine Datei");
+    QString text = name + QStringLiteral(" | ") + replaySpeedText(p.getSpeed());
+    if (p.m_connected)
+        text += QStringLiteral(" | ") + formatReplayTime(p.positionMs());
+    m_detailLabel->setText(text + QStringLiteral(" |"));
     m_detailLabel->adjustSize();
     updateHealth(false);
 }

@@ -17,14 +17,15 @@
 
 #include "app/dialog_popups.h"
 #include "app/tab_bar.h"
-#include "core/alarm_set.h"
 #include "app/view_options.h"
+#include "core/alarm_set.h"
 #include "core/instrument_core.h"
 #include "core/protocol_core.h"
 #include "editing/edit_mode.h"
 #include "editing/property_editor.h"
 #include "instruments/app_context.h"
 #include "instruments/project_folder.h"
+#include "ports/frame_capture.h"
 #include "ports/port.h"
 #include "project/project_file.h"
 #include "project/project_settings.h"
@@ -144,7 +145,10 @@ void ProjectCommands::installDefaultHooks()
         if (QWidget *canvas = runCanvas())
             canvas->setVisible(visible);
     };
-    m_hooks.removeAllPorts = [] { Port::removeAll(); };
+    m_hooks.removeAllPorts = [] {
+        Port::removeAll();
+        CaptureSettings::instance().reset();
+    };
     m_hooks.clearAlarms = [] { alarmSet().clear(); };
     m_hooks.selectEditTab = [this] {
         if (m_mainWindow == nullptr)

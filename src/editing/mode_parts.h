@@ -49,6 +49,7 @@ public:
     virtual void addUdpPort() = 0;
     virtual void addMqttPort() = 0;
     virtual void addTcpPort() = 0;
+    virtual void addReplayPort() = 0;
 };
 
 // The project commands of the tool row.

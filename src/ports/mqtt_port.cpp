@@ -1,4 +1,5 @@
 #include "ports/mqtt_port.h"
+#include "ports/frame_capture.h"
 
 #include <QHostAddress>
 #include <QRandomGenerator>
@@ -18,6 +19,7 @@
 
 #include "core/channel_updates.h"
 #include "core/trace.h"
+#include "ports/frame_capture.h"
 
 namespace {
 
@@ -162,6 +164,7 @@ MqttThread::~MqttThread()
 
 void MqttThread::forwardFrame(std::string_view frame)
 {
+    FrameCapture::instance().record('S', m_captureName, frame);
     post(OutgoingText{std::string(frame), {}, {}});
 }
 

@@ -1,12 +1,18 @@
 #include "ports/port_sections.h"
 
+#include "ports/frame_capture.h"
 #include "ports/mqtt_port.h"
 #include "ports/payload_mapping.h"
 #include "ports/poll_requests.h"
+#include "ports/replay_port.h"
 #include "ports/serial_port.h"
 #include "ports/tcp_port.h"
 #include "ports/udp_port.h"
 #include "project/project_file.h"
+
+namespace {
+SectionDefinition *captureSection = nullptr;
+} // namespace
 
 void registerPortSections(SectionRegistry &sets)
 {
@@ -68,6 +74,23 @@ void registerPortSections(SectionRegistry &sets)
     tcp.addInteger<TcpPort>("silenceSeconds", &Port::getSilenceSeconds, &Port::setSilenceSeconds);
     addPollEntries(tcp);
     TcpPort::fileSection = &tcp;
+
+    SectionDefinition &replay =
+        sets.createSet("QXREPLAYPORT", [] { return ReplayPort::factory(); });
+    replay.addString<ReplayPort>("file", &ReplayPort::getFileName, &ReplayPort::setFileName);
+    replay.addInteger<ReplayPort>("speed", &ReplayPort::getSpeed, &ReplayPort::setSpeed);
+    replay.addInteger<ReplayPort>("silenceSeconds", &Port::getSilenceSeconds,
+                                  &Port::setSilenceSeconds);
+    ReplayPort::fileSection = &replay;
+
+    // One per project, written only when set, so that other projects stay as they were.
+    SectionDefinition &capture =
+        sets.createSet("QXCAPTURE", [] { return &CaptureSettings::instance(); });
+    capture.addBool<CaptureSettings>("capture", &CaptureSettings::getEnabled,
+                                     &CaptureSettings::setEnabled);
+    capture.addString<CaptureSettings>("file", &CaptureSettings::getFileName,
+                                       &CaptureSettings::setFileName);
+    captureSection = &capture;
 }
 
 std::vector<ObjectSection> portFileSections()
@@ -75,5 +98,7 @@ std::vector<ObjectSection> portFileSections()
     std::vector<ObjectSection> sections;
     for (Port *p : Port::ports())
         sections.push_back(ObjectSection{p, p->m_fileSet});
+    if (captureSection && CaptureSettings::instance().isSet())
+        sections.push_back(ObjectSection{&CaptureSettings::instance(), captureSection});
     return sections;
 }
