@@ -118,6 +118,7 @@ class TcpPortTile : public PortTile
     Q_OBJECT
 public:
     TcpPortTile(InterfaceSheet &sheet, TcpPort &port, QWidget *parent);
+    void updateText() override;
 };
 
 // The tile of a replay port: "nacht.cap.gz | ×10 | 01:02:03,456 |" and the link health.

@@ -229,7 +229,7 @@ void MainWindow::enableCommands()
         m_addButtons[k]->setEnabled(static_cast<bool>(m_addInstrument[k]));
     m_channelListButton->setEnabled(m_channelList != nullptr);
     for (QToolButton *b : {m_deletePortButton, m_addSerialPortButton, m_addUdpPortButton,
-                           m_addMqttPortButton, m_addTcpPortButton})
+                           m_addMqttPortButton, m_addTcpPortButton, m_addReplayPortButton})
         b->setEnabled(m_interfaceTiles != nullptr && !dashboardLocked());
     for (IconButton *b : {m_newButton, m_openButton, m_saveAsButton, m_saveButton})
         b->setEnabled(m_projectCommands != nullptr);
@@ -623,7 +623,7 @@ void MainWindow::applyLock()
         b->setVisible(!locked);
     m_lockLabel->setVisible(locked);
     for (QToolButton *b : {m_deletePortButton, m_addSerialPortButton, m_addUdpPortButton,
-                           m_addMqttPortButton, m_addTcpPortButton})
+                           m_addMqttPortButton, m_addTcpPortButton, m_addReplayPortButton})
         b->setEnabled(m_interfaceTiles != nullptr && !locked);
     setWindowTitle(projectWindowTitle(windowFilePath()));
     placeStatus();

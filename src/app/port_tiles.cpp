@@ -272,6 +272,8 @@ void TcpPortTile::updateText()
         text = fromStd(p.m_host) + QLatin1Char(':') + text;
     }
     m_detailLabel->setText(text);
+    m_detailLabel->adjustSize();
+    updateHealth(false);
 }
 
 ReplayPortTile::ReplayPortTile(InterfaceSheet &sheet, ReplayPort &port, QWidget *parent)

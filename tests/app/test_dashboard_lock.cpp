@@ -136,7 +136,7 @@ TEST_F(DashboardLockTest, TheWindowShowsOnlyRunModeAndSaysItIsLocked)
         EXPECT_FALSE(b->isVisibleTo(m_form.get()));
     for (QToolButton *b :
          {m_form->m_deletePortButton, m_form->m_addSerialPortButton, m_form->m_addUdpPortButton,
-          m_form->m_addMqttPortButton, m_form->m_addTcpPortButton})
+          m_form->m_addMqttPortButton, m_form->m_addTcpPortButton, m_form->m_addReplayPortButton})
         EXPECT_FALSE(b->isEnabled());
 
     // Unlocked again, all of it comes back.
@@ -212,6 +212,7 @@ TEST_F(DashboardLockTest, EveryEditingPathIsRefused)
              m_form->onAddUdpPortClicked();
              m_form->onAddMqttPortClicked();
              m_form->onAddTcpPortClicked();
+             m_form->onAddReplayPortClicked();
              m_form->onDeletePortClicked();
          }},
         {"channel list", [&] { m_form->onChannelListClicked(); }},
