@@ -270,320 +270,317 @@ Result runTcp(const char *name, CountingInstrument &counter, long long frames, i
     const Result r = measure(name, counter, sender);
     close(fd);
     port.disconnect();
-    Result runUdpCaptured(const char *name, CountingInstrument &counter, long long frames,
-                          int perDatagram, double rate, const char *suffix)
-    {
-        QTemporaryDir dir;
-        FrameCapture &capture = FrameCapture::instance();
-        capture.start(
-            dir.filePath(QStringLiteral("bench.cap") + QLatin1String(suffix)).toStdString());
-        const Result r = runUdp(name, counter, frames, perDatagram, rate);
-        capture.stop();
-        std::printf("  capture wrote %llu frames, lost %llu\n",
-                    (unsigned long long)capture.framesWritten(),
-                    (unsigned long long)capture.framesLost());
-        return r;
+    return r;
+}
+
+Result runUdpCaptured(const char *name, CountingInstrument &counter, long long frames,
+                      int perDatagram, double rate, const char *suffix)
+{
+    QTemporaryDir dir;
+    FrameCapture &capture = FrameCapture::instance();
+    capture.start(dir.filePath(QStringLiteral("bench.cap") + QLatin1String(suffix)).toStdString());
+    const Result r = runUdp(name, counter, frames, perDatagram, rate);
+    capture.stop();
+    std::printf("  capture wrote %llu frames, lost %llu\n",
+                (unsigned long long)capture.framesWritten(),
+                (unsigned long long)capture.framesLost());
+    return r;
+}
+
+Result runPty(const char *name, CountingInstrument &counter, long long frames, double rate)
+{
+    termios tio{};
+    cfmakeraw(&tio);
+    int master = -1, slave = -1;
+    char path[256] = {};
+    if (openpty(&master, &slave, path, &tio, nullptr) != 0) {
+        std::perror("openpty");
+        std::exit(1);
     }
-
-    Result runPty(const char *name, CountingInstrument &counter, long long frames, double rate)
-    {
-        termios tio{};
-        cfmakeraw(&tio);
-        int master = -1, slave = -1;
-        char path[256] = {};
-        if (openpty(&master, &slave, path, &tio, nullptr) != 0) {
-            std::perror("openpty");
-            std::exit(1);
-        }
-        SerialPort port;
-        port.setPortName(path);
-        port.setBaudrate(921600);
-        port.connect();
-        if (!port.m_connected) {
-            std::fprintf(stderr, "serial port did not open\n");
-            std::exit(1);
-        }
-        port.startReceiving();
-
-        Sender sender;
-        sender.m_frames = frames;
-        sender.m_rate = rate;
-        // Paced: a chunk per millisecond, as a USB serial adapter delivers them; flooding: 4 KB
-        // writes that block while the line buffer is full.
-        sender.m_perChunk = rate > 0 ? std::max(1, int(rate / 1000)) : 350;
-        sender.m_write = [&](const std::string &d) {
-            std::size_t done = 0;
-            while (done < d.size()) {
-                const ssize_t n = write(master, d.data() + done, d.size() - done);
-                if (n <= 0)
-                    return false;
-                done += std::size_t(n);
-            }
-            return true;
-        };
-        const Result r = measure(name, counter, sender);
-        port.disconnect();
-        close(master);
-        close(slave);
-        return r;
+    SerialPort port;
+    port.setPortName(path);
+    port.setBaudrate(921600);
+    port.connect();
+    if (!port.m_connected) {
+        std::fprintf(stderr, "serial port did not open\n");
+        std::exit(1);
     }
+    port.startReceiving();
 
-    // A mosquitto broker on a free port of 127.0.0.1, started with fork and exec and stopped at the
-    // end.
-    class Broker
-    {
-    public:
-        bool start()
-        {
-            const int probe = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t len = sizeof a;
-            if (bind(probe, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-                getsockname(probe, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+    Sender sender;
+    sender.m_frames = frames;
+    sender.m_rate = rate;
+    // Paced: a chunk per millisecond, as a USB serial adapter delivers them; flooding: 4 KB
+    // writes that block while the line buffer is full.
+    sender.m_perChunk = rate > 0 ? std::max(1, int(rate / 1000)) : 350;
+    sender.m_write = [&](const std::string &d) {
+        std::size_t done = 0;
+        while (done < d.size()) {
+            const ssize_t n = write(master, d.data() + done, d.size() - done);
+            if (n <= 0)
                 return false;
-            m_port = ntohs(a.sin_port);
-            close(probe);
-            char dir[] = "/tmp/bench_mqtt_XXXXXX";
-            if (!mkdtemp(dir))
-                return false;
-            m_config = std::string(dir) + "/mosquitto.conf";
-            FILE *f = std::fopen(m_config.c_str(), "w");
-            if (!f)
-                return false;
-            std::fprintf(f, "listener %d 127.0.0.1\nallow_anonymous true\npersistence false\n",
-                         m_port);
-            std::fclose(f);
-            for (const char *program : {"/usr/sbin/mosquitto", "/usr/bin/mosquitto"}) {
-                if (access(program, X_OK) != 0)
-                    continue;
-                m_pid = fork();
-                if (m_pid == 0) {
-                    // Its log would mix with the figures.
-                    const int null = open("/dev/null", O_WRONLY);
-                    dup2(null, 1);
-                    dup2(null, 2);
-                    execl(program, "mosquitto", "-c", m_config.c_str(),
-                          static_cast<char *>(nullptr));
-                    _exit(127);
-                }
-                break;
-            }
-            if (m_pid <= 0)
-                return false;
-            for (int i = 0; i < 500; ++i) {
-                const int s = socket(AF_INET, SOCK_STREAM, 0);
-                a.sin_port = htons(m_port);
-                const bool up = connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-                close(s);
-                if (up)
-                    return true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            return false;
+            done += std::size_t(n);
         }
-        ~Broker()
-        {
-            if (m_pid > 0) {
-                kill(m_pid, SIGTERM);
-                waitpid(m_pid, nullptr, 0);
-            }
-            if (!m_config.empty()) {
-                std::remove(m_config.c_str());
-                rmdir(m_config.substr(0, m_config.rfind('/')).c_str());
-            }
-        }
-        int port() const { return m_port; }
-        // The broker's CPU seconds so far, from /proc.
-        double cpu() const
-        {
-            FILE *f = std::fopen(("/proc/" + std::to_string(m_pid) + "/stat").c_str(), "r");
-            if (!f)
-                return 0;
-            char buf[1024] = {};
-            const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-            std::fclose(f);
-            const char *p = std::strrchr(buf, ')');
-            if (!p || n == 0)
-                return 0;
-            // After the name: state, then fields 4.. ; utime and stime are fields 14 and 15.
-            unsigned long utime = 0, stime = 0;
-            std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
-                        &stime);
-            return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-        }
-
-    private:
-        int m_port = 0;
-        pid_t m_pid = -1;
-        std::string m_config;
+        return true;
     };
+    const Result r = measure(name, counter, sender);
+    port.disconnect();
+    close(master);
+    close(slave);
+    return r;
+}
 
-    Result runMqtt(const char *name, CountingInstrument &counter, const Broker &broker,
-                   long long frames, int perMessage)
+// A mosquitto broker on a free port of 127.0.0.1, started with fork and exec and stopped at the
+// end.
+class Broker
+{
+public:
+    bool start()
     {
-        MqttPort port;
-        port.setHost("127.0.0.1");
-        port.setBrokerPort(broker.port());
-        port.setSubscribeTopic("bench/+/pultaro");
-        port.connect();
-        port.startReceiving();
-        for (int i = 0; i < 1000 && port.m_connected && port.m_thread->link() != BrokerLink::Up;
-             ++i)
+        const int probe = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(probe, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+            getsockname(probe, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return false;
+        m_port = ntohs(a.sin_port);
+        close(probe);
+        char dir[] = "/tmp/bench_mqtt_XXXXXX";
+        if (!mkdtemp(dir))
+            return false;
+        m_config = std::string(dir) + "/mosquitto.conf";
+        FILE *f = std::fopen(m_config.c_str(), "w");
+        if (!f)
+            return false;
+        std::fprintf(f, "listener %d 127.0.0.1\nallow_anonymous true\npersistence false\n", m_port);
+        std::fclose(f);
+        for (const char *program : {"/usr/sbin/mosquitto", "/usr/bin/mosquitto"}) {
+            if (access(program, X_OK) != 0)
+                continue;
+            m_pid = fork();
+            if (m_pid == 0) {
+                // Its log would mix with the figures.
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                execl(program, "mosquitto", "-c", m_config.c_str(), static_cast<char *>(nullptr));
+                _exit(127);
+            }
+            break;
+        }
+        if (m_pid <= 0)
+            return false;
+        for (int i = 0; i < 500; ++i) {
+            const int s = socket(AF_INET, SOCK_STREAM, 0);
+            a.sin_port = htons(m_port);
+            const bool up = connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+            close(s);
+            if (up)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    ~Broker()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (!m_config.empty()) {
+            std::remove(m_config.c_str());
+            rmdir(m_config.substr(0, m_config.rfind('/')).c_str());
+        }
+    }
+    int port() const { return m_port; }
+    // The broker's CPU seconds so far, from /proc.
+    double cpu() const
+    {
+        FILE *f = std::fopen(("/proc/" + std::to_string(m_pid) + "/stat").c_str(), "r");
+        if (!f)
+            return 0;
+        char buf[1024] = {};
+        const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+        std::fclose(f);
+        const char *p = std::strrchr(buf, ')');
+        if (!p || n == 0)
+            return 0;
+        // After the name: state, then fields 4.. ; utime and stime are fields 14 and 15.
+        unsigned long utime = 0, stime = 0;
+        std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
+        return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    int m_port = 0;
+    pid_t m_pid = -1;
+    std::string m_config;
+};
+
+Result runMqtt(const char *name, CountingInstrument &counter, const Broker &broker,
+               long long frames, int perMessage)
+{
+    MqttPort port;
+    port.setHost("127.0.0.1");
+    port.setBrokerPort(broker.port());
+    port.setSubscribeTopic("bench/+/pultaro");
+    port.connect();
+    port.startReceiving();
+    for (int i = 0; i < 1000 && port.m_connected && port.m_thread->link() != BrokerLink::Up; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!port.m_connected || port.m_thread->link() != BrokerLink::Up) {
+        std::fprintf(stderr, "MQTT port did not connect\n");
+        std::exit(1);
+    }
+
+    // The device: a client without a thread of its own, so its work counts as the sender's.
+    mosquitto *device = mosquitto_new(nullptr, true, nullptr);
+    // A device sends each frame at once; Nagle's wait would measure the TCP stack instead.
+    mosquitto_int_option(device, MOSQ_OPT_TCP_NODELAY, 1);
+    if (mosquitto_connect(device, "127.0.0.1", broker.port(), 60) != MOSQ_ERR_SUCCESS) {
+        std::fprintf(stderr, "device client did not connect\n");
+        std::exit(1);
+    }
+    Sender sender;
+    sender.m_frames = frames;
+    sender.m_perChunk = perMessage;
+    // Each message is written out before the next one is made, as a device would.
+    sender.m_write = [&](const std::string &m) {
+        mosquitto_publish(device, nullptr, "bench/device/pultaro", int(m.size()), m.data(), 0,
+                          false);
+        while (mosquitto_want_write(device)) {
+            pollfd p{mosquitto_socket(device), POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            mosquitto_loop_write(device, 1);
+        }
+        return true;
+    };
+    const double broker0 = broker.cpu();
+    Result r = measure(name, counter, sender);
+    r.brokerCpu = broker.cpu() - broker0;
+    mosquitto_disconnect(device);
+    mosquitto_destroy(device);
+    port.disconnect();
+    return r;
+}
+
+// The threads of this process, and the CPU seconds one of them used so far.
+std::vector<int> threadIds()
+{
+    std::vector<int> ids;
+    if (DIR *d = opendir("/proc/self/task")) {
+        while (const dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                ids.push_back(std::atoi(e->d_name));
+        closedir(d);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+double threadCpu(int id)
+{
+    const std::string path = "/proc/self/task/" + std::to_string(id) + "/stat";
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return 0;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    // Fields 14 and 15 (user and system time in ticks) follow the command in parentheses.
+    const char *p = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long user = 0, system = 0;
+    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
+                          &system) != 2)
+        return 0;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Frames from 1,000 channels over UDP, with or without a broker port that publishes every one
+// of them at most every 100 ms. The cost of publishing counts apart: the receiving side is the
+// UDP thread's decoding, and the publishing thread is reported on its own line.
+Result runSharedChannels(const char *name, CountingInstrument &counter, const Broker *broker,
+                         long long frames, double rate)
+{
+    std::unique_ptr<MqttPort> sharing;
+    std::vector<int> sharingThreads;
+    if (broker) {
+        const std::vector<int> before = threadIds();
+        sharing = std::make_unique<MqttPort>();
+        sharing->setHost("127.0.0.1");
+        sharing->setBrokerPort(broker->port());
+        sharing->setChannelList("1-999");
+        sharing->setChannelIntervalMs(100);
+        sharing->connect();
+        sharing->startReceiving();
+        for (int i = 0;
+             i < 1000 && sharing->m_connected && sharing->m_thread->link() != BrokerLink::Up; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!port.m_connected || port.m_thread->link() != BrokerLink::Up) {
+        if (!sharing->m_connected || sharing->m_thread->link() != BrokerLink::Up) {
             std::fprintf(stderr, "MQTT port did not connect\n");
             std::exit(1);
         }
-
-        // The device: a client without a thread of its own, so its work counts as the sender's.
-        mosquitto *device = mosquitto_new(nullptr, true, nullptr);
-        // A device sends each frame at once; Nagle's wait would measure the TCP stack instead.
-        mosquitto_int_option(device, MOSQ_OPT_TCP_NODELAY, 1);
-        if (mosquitto_connect(device, "127.0.0.1", broker.port(), 60) != MOSQ_ERR_SUCCESS) {
-            std::fprintf(stderr, "device client did not connect\n");
-            std::exit(1);
-        }
-        Sender sender;
-        sender.m_frames = frames;
-        sender.m_perChunk = perMessage;
-        // Each message is written out before the next one is made, as a device would.
-        sender.m_write = [&](const std::string &m) {
-            mosquitto_publish(device, nullptr, "bench/device/pultaro", int(m.size()), m.data(), 0,
-                              false);
-            while (mosquitto_want_write(device)) {
-                pollfd p{mosquitto_socket(device), POLLOUT, 0};
-                ::poll(&p, 1, 100);
-                mosquitto_loop_write(device, 1);
-            }
-            return true;
-        };
-        const double broker0 = broker.cpu();
-        Result r = measure(name, counter, sender);
-        r.brokerCpu = broker.cpu() - broker0;
-        mosquitto_disconnect(device);
-        mosquitto_destroy(device);
-        port.disconnect();
-        return r;
+        for (const int id : threadIds())
+            if (!std::binary_search(before.begin(), before.end(), id))
+                sharingThreads.push_back(id);
     }
+    const auto sharingCpu = [&] {
+        double cpu = 0;
+        for (const int id : sharingThreads)
+            cpu += threadCpu(id);
+        return cpu;
+    };
 
-    // The threads of this process, and the CPU seconds one of them used so far.
-    std::vector<int> threadIds()
-    {
-        std::vector<int> ids;
-        if (DIR *d = opendir("/proc/self/task")) {
-            while (const dirent *e = readdir(d))
-                if (e->d_name[0] != '.')
-                    ids.push_back(std::atoi(e->d_name));
-            closedir(d);
-        }
-        std::sort(ids.begin(), ids.end());
-        return ids;
+    UdpPort port;
+    port.setLocalIp("127.0.0.1");
+    port.setLocalPort("0");
+    port.setClientIp("127.0.0.1");
+    port.setClientPort("9"); // never sent to
+    port.connect();
+    if (!port.m_connected) {
+        std::fprintf(stderr, "UDP port did not open\n");
+        std::exit(1);
     }
-
-    double threadCpu(int id)
-    {
-        const std::string path = "/proc/self/task/" + std::to_string(id) + "/stat";
-        FILE *f = std::fopen(path.c_str(), "r");
-        if (!f)
-            return 0;
-        char line[1024] = {};
-        const bool read = std::fgets(line, sizeof line, f) != nullptr;
-        std::fclose(f);
-        // Fields 14 and 15 (user and system time in ticks) follow the command in parentheses.
-        const char *p = read ? std::strrchr(line, ')') : nullptr;
-        unsigned long user = 0, system = 0;
-        if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
-                              &system) != 2)
-            return 0;
-        return double(user + system) / double(sysconf(_SC_CLK_TCK));
+    port.startReceiving();
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port.boundPort());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    Sender sender;
+    sender.m_frames = frames;
+    sender.m_rate = rate;
+    sender.m_frameText = [](long long i) {
+        std::string frame(1, '#');
+        frame += std::to_string(1 + i % 999);
+        frame += 'F';
+        frame += std::to_string(i % 10000);
+        frame += ".25;";
+        return frame;
+    };
+    sender.m_write = [&](const std::string &d) {
+        return sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) ==
+               ssize_t(d.size());
+    };
+    const double sharing0 = sharingCpu();
+    const double broker0 = broker ? broker->cpu() : 0;
+    Result r = measure(name, counter, sender, [&port] {
+        return (long long)PortCounters::get(port.m_counters.framesDecoded);
+    });
+    const double published = sharingCpu() - sharing0;
+    r.cpu -= published;
+    if (broker)
+        r.brokerCpu = broker->cpu() - broker0;
+    port.disconnect();
+    close(fd);
+    if (sharing) {
+        r.publisherCpu = published;
+        sharing->disconnect();
     }
-
-    // Frames from 1,000 channels over UDP, with or without a broker port that publishes every one
-    // of them at most every 100 ms. The cost of publishing counts apart: the receiving side is the
-    // UDP thread's decoding, and the publishing thread is reported on its own line.
-    Result runSharedChannels(const char *name, CountingInstrument &counter, const Broker *broker,
-                             long long frames, double rate)
-    {
-        std::unique_ptr<MqttPort> sharing;
-        std::vector<int> sharingThreads;
-        if (broker) {
-            const std::vector<int> before = threadIds();
-            sharing = std::make_unique<MqttPort>();
-            sharing->setHost("127.0.0.1");
-            sharing->setBrokerPort(broker->port());
-            sharing->setChannelList("1-999");
-            sharing->setChannelIntervalMs(100);
-            sharing->connect();
-            sharing->startReceiving();
-            for (int i = 0;
-                 i < 1000 && sharing->m_connected && sharing->m_thread->link() != BrokerLink::Up;
-                 ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (!sharing->m_connected || sharing->m_thread->link() != BrokerLink::Up) {
-                std::fprintf(stderr, "MQTT port did not connect\n");
-                std::exit(1);
-            }
-            for (const int id : threadIds())
-                if (!std::binary_search(before.begin(), before.end(), id))
-                    sharingThreads.push_back(id);
-        }
-        const auto sharingCpu = [&] {
-            double cpu = 0;
-            for (const int id : sharingThreads)
-                cpu += threadCpu(id);
-            return cpu;
-        };
-
-        UdpPort port;
-        port.setLocalIp("127.0.0.1");
-        port.setLocalPort("0");
-        port.setClientIp("127.0.0.1");
-        port.setClientPort("9"); // never sent to
-        port.connect();
-        if (!port.m_connected) {
-            std::fprintf(stderr, "UDP port did not open\n");
-            std::exit(1);
-        }
-        port.startReceiving();
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port.boundPort());
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        Sender sender;
-        sender.m_frames = frames;
-        sender.m_rate = rate;
-        sender.m_frameText = [](long long i) {
-            std::string frame(1, '#');
-            frame += std::to_string(1 + i % 999);
-            frame += 'F';
-            frame += std::to_string(i % 10000);
-            frame += ".25;";
-            return frame;
-        };
-        sender.m_write = [&](const std::string &d) {
-            return sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to),
-                          sizeof to) == ssize_t(d.size());
-        };
-        const double sharing0 = sharingCpu();
-        const double broker0 = broker ? broker->cpu() : 0;
-        Result r = measure(name, counter, sender, [&port] {
-            return (long long)PortCounters::get(port.m_counters.framesDecoded);
-        });
-        const double published = sharingCpu() - sharing0;
-        r.cpu -= published;
-        if (broker)
-            r.brokerCpu = broker->cpu() - broker0;
-        port.disconnect();
-        close(fd);
-        if (sharing) {
-            r.publisherCpu = published;
-            sharing->disconnect();
-        }
-        return r;
-    }
+    return r;
+}
 
 } // namespace
 

@@ -329,43 +329,45 @@ TEST_F(PortSectionsTest, TcpSectionRoundTripsBothModes)
         EXPECT_EQ(tcp->m_tcpPort, 4001);
         EXPECT_EQ(tcp->m_listenIp, "0.0.0.0");
     }
-    // The replay port and the capture switch: their sections hold them, and a project without a
-    // capture gets no section for it.
-    TEST_F(PortSectionsTest, ReplayPortAndCaptureRoundTrip)
-    {
-        const QByteArray project = "QXREPLAYPORT\r\n"
-                                   "file \"/daten/nacht.cap.gz\"\r\n"
-                                   "speed 100\r\n"
-                                   "silenceSeconds 0\r\n"
-                                   "QXCAPTURE\r\n"
-                                   "capture true\r\n"
-                                   "file \"heute.cap\"\r\n";
-        EXPECT_EQ(save().toStdString(), "");
-        ReplayPort *replay = ReplayPort::factory();
-        replay->setFileName("/daten/nacht.cap.gz");
-        replay->setSpeed(100);
-        replay->setSilenceSeconds(0);
-        EXPECT_FALSE(save().contains("QXCAPTURE"));
-        CaptureSettings::instance().setFileName("heute.cap");
-        CaptureSettings::instance().setEnabled(true);
-        EXPECT_EQ(save().toStdString(), project.toStdString());
+}
 
-        Port::removeAll();
-        CaptureSettings::instance().reset();
-        load(project);
-        ASSERT_EQ(Port::portCount(), 1);
-        auto *loaded = dynamic_cast<ReplayPort *>(Port::ports()[0]);
-        ASSERT_TRUE(loaded);
-        EXPECT_EQ(loaded->getFileName(), "/daten/nacht.cap.gz");
-        EXPECT_EQ(loaded->getSpeed(), 100);
-        EXPECT_EQ(loaded->m_silenceSeconds, 0);
-        EXPECT_TRUE(CaptureSettings::instance().getEnabled());
-        EXPECT_EQ(CaptureSettings::instance().getFileName(), "heute.cap");
-        // Nothing runs until a port connects.
-        EXPECT_FALSE(FrameCapture::instance().running());
-        // A speed the page does not offer is taken as the recorded pace.
-        loaded->setSpeed(7);
-        EXPECT_EQ(loaded->getSpeed(), 1);
-    }
+// The replay port and the capture switch: their sections hold them, and a project without a
+// capture gets no section for it.
+TEST_F(PortSectionsTest, ReplayPortAndCaptureRoundTrip)
+{
+    const QByteArray project = "QXREPLAYPORT\r\n"
+                               "file \"/daten/nacht.cap.gz\"\r\n"
+                               "speed 100\r\n"
+                               "silenceSeconds 0\r\n"
+                               "QXCAPTURE\r\n"
+                               "capture true\r\n"
+                               "file \"heute.cap\"\r\n";
+    EXPECT_EQ(save().toStdString(), "");
+    ReplayPort *replay = ReplayPort::factory();
+    replay->setFileName("/daten/nacht.cap.gz");
+    replay->setSpeed(100);
+    replay->setSilenceSeconds(0);
+    EXPECT_FALSE(save().contains("QXCAPTURE"));
+    CaptureSettings::instance().setFileName("heute.cap");
+    CaptureSettings::instance().setEnabled(true);
+    EXPECT_EQ(save().toStdString(), project.toStdString());
+
+    Port::removeAll();
+    CaptureSettings::instance().reset();
+    load(project);
+    ASSERT_EQ(Port::portCount(), 1);
+    auto *loaded = dynamic_cast<ReplayPort *>(Port::ports()[0]);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->getFileName(), "/daten/nacht.cap.gz");
+    EXPECT_EQ(loaded->getSpeed(), 100);
+    EXPECT_EQ(loaded->m_silenceSeconds, 0);
+    EXPECT_TRUE(CaptureSettings::instance().getEnabled());
+    EXPECT_EQ(CaptureSettings::instance().getFileName(), "heute.cap");
+    // Nothing runs until a port connects.
+    EXPECT_FALSE(FrameCapture::instance().running());
+    // A speed the page does not offer is taken as the recorded pace.
+    loaded->setSpeed(7);
+    EXPECT_EQ(loaded->getSpeed(), 1);
+}
 
 } // namespace
