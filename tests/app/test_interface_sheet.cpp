@@ -835,37 +835,44 @@ TEST_F(InterfaceSheetTest, ControlsCarryTheirNames)
                              "EditTCPListenIP",
                              "EditTCPPort",
                              "SpinTCPSilenceSeconds",
-                             "PanelTCPPoll"})
-        "PanelMQTTShare", "EditMQTTChannels", "EditMQTTChannelTopic", "SpinMQTTChannelInterval",
-            "CheckBoxMQTTChannelRetain", "CheckBoxMQTTDiscovery", "EditMQTTDiscoveryPrefix",
-            "PanelMQTTTopicMap", "TableMQTTTopicMap", "ButtonAddTopicMap", "ButtonRemoveTopicMap"
-})
+                             "PanelTCPPoll",
+                             "PanelMQTTShare",
+                             "EditMQTTChannels",
+                             "EditMQTTChannelTopic",
+                             "SpinMQTTChannelInterval",
+                             "CheckBoxMQTTChannelRetain",
+                             "CheckBoxMQTTDiscovery",
+                             "EditMQTTDiscoveryPrefix",
+                             "PanelMQTTTopicMap",
+                             "TableMQTTTopicMap",
+                             "ButtonAddTopicMap",
+                             "ButtonRemoveTopicMap"})
         EXPECT_NE(m_sheet->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
 #ifdef Q_OS_WIN
-EXPECT_EQ(m_sheet->m_portBox->count(), 20);
-EXPECT_EQ(m_sheet->m_portBox->currentText(), QStringLiteral("COM1"));
+    EXPECT_EQ(m_sheet->m_portBox->count(), 20);
+    EXPECT_EQ(m_sheet->m_portBox->currentText(), QStringLiteral("COM1"));
 #else
-// No COM names where none exist: the devices the system lists.
-QStringList found;
-for (const SerialDeviceEntry &d : listSerialDevices())
-    found << d.systemLocation;
-QStringList offered;
-for (int i = 0; i < m_sheet->m_portBox->count(); ++i)
-    offered << m_sheet->m_portBox->itemText(i);
-EXPECT_EQ(offered, found);
+    // No COM names where none exist: the devices the system lists.
+    QStringList found;
+    for (const SerialDeviceEntry &d : listSerialDevices())
+        found << d.systemLocation;
+    QStringList offered;
+    for (int i = 0; i < m_sheet->m_portBox->count(); ++i)
+        offered << m_sheet->m_portBox->itemText(i);
+    EXPECT_EQ(offered, found);
 #endif
-EXPECT_TRUE(m_sheet->m_portBox->isEditable());
-EXPECT_TRUE(m_sheet->m_baudRateBox->isEditable());
-EXPECT_EQ(m_sheet->m_baudRateBox->count(), 15);
-EXPECT_EQ(m_sheet->m_baudRateBox->currentText(), QStringLiteral("115200"));
-EXPECT_FALSE(m_sheet->m_dataBitsBox->isEditable());
-EXPECT_EQ(m_sheet->m_dataBitsBox->currentText(), QStringLiteral("8"));
-EXPECT_EQ(m_sheet->m_parityBox->currentText(), QStringLiteral("Keine"));
-EXPECT_EQ(m_sheet->m_parityBox->itemText(4), QStringLiteral("Leerzeichen"));
-EXPECT_EQ(m_sheet->m_stopBitsBox->currentText(), QStringLiteral("1"));
-EXPECT_EQ(m_sheet->m_tileArea->pos(), QPoint(16, 16));
-EXPECT_EQ(m_sheet->m_tileArea->width(), 352);
-EXPECT_EQ(m_sheet->m_ribbon->geometry(), QRect(376, 16, 546, 320));
+    EXPECT_TRUE(m_sheet->m_portBox->isEditable());
+    EXPECT_TRUE(m_sheet->m_baudRateBox->isEditable());
+    EXPECT_EQ(m_sheet->m_baudRateBox->count(), 15);
+    EXPECT_EQ(m_sheet->m_baudRateBox->currentText(), QStringLiteral("115200"));
+    EXPECT_FALSE(m_sheet->m_dataBitsBox->isEditable());
+    EXPECT_EQ(m_sheet->m_dataBitsBox->currentText(), QStringLiteral("8"));
+    EXPECT_EQ(m_sheet->m_parityBox->currentText(), QStringLiteral("Keine"));
+    EXPECT_EQ(m_sheet->m_parityBox->itemText(4), QStringLiteral("Leerzeichen"));
+    EXPECT_EQ(m_sheet->m_stopBitsBox->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(m_sheet->m_tileArea->pos(), QPoint(16, 16));
+    EXPECT_EQ(m_sheet->m_tileArea->width(), 352);
+    EXPECT_EQ(m_sheet->m_ribbon->geometry(), QRect(376, 16, 546, 320));
 }
 
 } // namespace
