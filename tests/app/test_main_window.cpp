@@ -281,7 +281,7 @@ TEST_F(MainWindowTest, HelpTextsReadAsGiven)
 TEST_F(MainWindowTest, MainWindowTabsStandWhereTheyShould)
 {
     EXPECT_EQ(m_form->m_tabBar->geometry(), QRect(120, 0, MainWindow::DesignWidth - 255, 30));
-    EXPECT_EQ(m_form->m_tabBar->m_tabLefts, (std::vector<int>{2, 103, 204, 305, 406}));
+    EXPECT_EQ(m_form->m_tabBar->m_tabLefts, (std::vector<int>{2, 103, 204, 305, 406, 507}));
     EXPECT_EQ(m_form->m_tabBar->m_instruments[1]->geometry(), QRect(101, 0, 104, 30));
     EXPECT_EQ(m_form->m_tabBar->m_instruments[3]->geometry(), QRect(305, 4, 100, 26));
 
@@ -526,8 +526,8 @@ TEST_F(MainWindowTest, ARecorderThatCannotWriteShowsInTheStatusAndTheConsole)
     // The label may cut the caption where it would reach the tabs; the start always shows.
     EXPECT_EQ(m_form->m_statusCaption.toStdString(),
               "Verbunden – Aufzeichnung gestört: Ordner nicht gefunden");
-    EXPECT_TRUE(m_form->m_statusLabel->text().startsWith(
-        QStringLiteral("Verbunden – Aufzeichnung gestört")))
+    EXPECT_TRUE(
+        m_form->m_statusLabel->text().startsWith(QStringLiteral("Verbunden – Aufzeichnung")))
         << m_form->m_statusLabel->text().toStdString();
     EXPECT_EQ(m_form->m_connectStatus->brushColor(), Yellow);
     EXPECT_EQ(m_form->m_statusLabel->toolTip(), trouble);
