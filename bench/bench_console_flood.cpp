@@ -13,14 +13,20 @@
 // display is there (DISPLAY set), since painting to a real X server costs what offscreen does
 // not. QT_QPA_PLATFORM set by the caller measures only that platform.
 //
-// Usage: bench_console_flood [lines_per_second [seconds [console|terminal]]]
+// With "log" the console also writes its log file (in a temporary folder, rotating at its usual
+// size); reported then: how many lines the log holds, against those the console received.
+//
+// Usage: bench_console_flood [lines_per_second [seconds [console|terminal [log]]]]
 //        (default 20000 60 console). Run in a Release build. Only 127.0.0.1 is addressed.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -137,6 +143,8 @@ int main(int argc, char **argv)
     const double rate = argc > 1 ? std::atof(argv[1]) : 20000.0;
     const double seconds = argc > 2 ? std::atof(argv[2]) : 60.0;
     const bool terminal = argc > 3 && std::string(argv[3]) == "terminal";
+    const bool withLog = argc > 4 && std::string(argv[4]) == "log";
+    QTemporaryDir logFolder;
 
     MainWindow form;
     std::unique_ptr<AppObjects> objects = createApplicationObjects(form);
@@ -151,15 +159,20 @@ int main(int argc, char **argv)
     port->setLocalPort("0");
     port->setClientIp("127.0.0.1");
     port->setClientPort("9"); // never sent to
-    // Quitting closes the window, which asks about a changed project.
-    objects->m_fileHandling->markUnchanged();
     if (terminal) {
         form.m_tabBar->setActive(3);
         form.m_terminalActiveBox->setChecked(true);
     } else {
         form.m_tabBar->setActive(2);
         form.m_consoleActiveBox->setChecked(true);
+        if (withLog) {
+            form.m_consoleLogFileEdit->setText(logFolder.filePath(QStringLiteral("flut.log")));
+            emit form.m_consoleLogFileEdit->editingFinished();
+            form.m_consoleLogBox->setChecked(true);
+        }
     }
+    // Quitting closes the window, which asks about a changed project.
+    objects->m_fileHandling->markUnchanged();
     form.onConnectClicked();
     if (!port->m_connected) {
         std::fprintf(stderr, "UDP port did not open\n");
@@ -302,6 +315,27 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     form.onDisconnectClicked();
+    if (withLog && !terminal) {
+        form.m_consoleLogBox->setChecked(false);
+        long long logged = 0;
+        qint64 bytes = 0;
+        const QFileInfoList files =
+            QDir(logFolder.path()).entryInfoList(QStringList{QStringLiteral("flut.log*")});
+        for (const QFileInfo &info : files) {
+            QFile file(info.filePath());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = file.readAll();
+            logged += text.count('\n');
+            bytes += text.size();
+        }
+        std::printf(
+            "log                 %lld lines in %lld files, %.1f MB (received %llu "
+            "frames)\n",
+            logged, static_cast<long long>(files.size()), double(bytes) / 1e6,
+            static_cast<unsigned long long>(PortCounters::get(port->m_counters.framesDecoded)));
+        std::fflush(stdout);
+    }
     objects.reset();
     return 0;
 }

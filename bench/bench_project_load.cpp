@@ -1,7 +1,8 @@
 // Loading a large project: the time from "Öffnen" of a generated file to the first idle moment
 // of the GUI thread (its event dispatcher about to wait), with the whole program's objects on a
 // shown main window in edit mode. Then the time to switch to "Ausführen" and back to
-// "Bearbeiten", each to the next idle moment, and the time "Neu" takes to empty it again.
+// "Bearbeiten", each to the next idle moment, and the time "Neu" takes to empty it again. The
+// CPU time of the process is given beside the wall time, since the machine may be shared.
 //
 // The file repeats the sections of the sample dashboard's five instruments (push button, gauge,
 // numeric display, remote label, text sender) with names and places of their own:
@@ -158,8 +159,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     ProjectCommands &commands = *objects->m_fileHandling;
 
-    std::printf("%-6s %8s %14s %14s %13s %12s %12s %12s\n", "layout", "count", "open_call_ms",
-                "open_idle_ms", "open_cpu_ms", "run_idle_ms", "edit_idle_ms", "new_idle_ms");
+    std::printf("%-6s %8s %14s %14s %13s %12s %12s %12s %12s %12s\n", "layout", "count",
+                "open_call_ms", "open_idle_ms", "open_cpu_ms", "run_idle_ms", "run_cpu_ms",
+                "edit_idle_ms", "edit_cpu_ms", "new_idle_ms");
     for (int count : counts) {
         for (Layout layout : layouts) {
             const QString path = dir.filePath(QStringLiteral("gen.pulx"));
@@ -179,21 +181,26 @@ int main(int argc, char **argv)
             const double cpuMs = (cpuSeconds() - cpu0) * 1000.0;
             const int loaded = instrumentList().count();
 
+            double cpu = cpuSeconds();
             t.restart();
             form.m_tabBar->setActive(0);
             waitForIdle();
             const double runMs = double(t.nsecsElapsed()) / 1e6;
+            const double runCpuMs = (cpuSeconds() - cpu) * 1000.0;
+            cpu = cpuSeconds();
             t.restart();
             form.m_tabBar->setActive(1);
             waitForIdle();
             const double editMs = double(t.nsecsElapsed()) / 1e6;
+            const double editCpuMs = (cpuSeconds() - cpu) * 1000.0;
 
             t.restart();
             commands.newProject();
             waitForIdle();
             const double newMs = double(t.nsecsElapsed()) / 1e6;
-            std::printf("%-6s %8d %14.1f %14.1f %13.1f %12.1f %12.1f %12.1f\n", names[int(layout)],
-                        loaded, callMs, idleMs, cpuMs, runMs, editMs, newMs);
+            std::printf("%-6s %8d %14.1f %14.1f %13.1f %12.1f %12.1f %12.1f %12.1f %12.1f\n",
+                        names[int(layout)], loaded, callMs, idleMs, cpuMs, runMs, runCpuMs, editMs,
+                        editCpuMs, newMs);
             std::fflush(stdout);
         }
     }

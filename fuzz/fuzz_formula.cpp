@@ -58,6 +58,13 @@ struct Formulas
                                  2147483648.0};
         for (int n = 1; n < ChannelCount; ++n)
             core.m_channel[n].value = values[static_cast<std::size_t>(n) % std::size(values)];
+        // A fixed clock, so that the compile pass and the interpreter see the same ages; some
+        // channels had a frame, at times around it.
+        core.setClock([] { return 1000.0; });
+        for (int n = 0; n < ChannelCount; n += 3) {
+            core.m_channel[n].hasFrame = true;
+            core.m_channel[n].frameTime = n % 2 == 0 ? 1000.0 - n : 1000.0 + n;
+        }
     }
 
     ProtocolCore core;
@@ -114,6 +121,9 @@ int checkPostfix(const TokenList &tokens, const PostfixList &postfix)
                                             (entry->maxArgs == 0 || count <= entry->maxArgs)
                                       : count == entry->minArgs);
             FUZZ_CHECK(depth >= count);
+            // age measures the channel of its one argument, a channel reference.
+            if (function->m_funcCode == FunctionAge)
+                FUZZ_CHECK(function->m_channelNo >= 0 && function->m_channelNo < ChannelCount);
             depth += 1 - count;
             break;
         }
@@ -160,12 +170,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     }
 
     PostfixList postfix;
-    const bool parsed = lex.ok && FormulaParser::parse(tokens, postfix);
+    const char *parseError = nullptr;
+    const bool parsed = lex.ok && FormulaParser::parse(tokens, postfix, parseError);
+    // A rejected formula always says why.
+    FUZZ_CHECK(lex.ok || lex.empty || lex.error != nullptr);
+    FUZZ_CHECK(!lex.ok || parsed || parseError != nullptr);
     double value = 0.0;
     if (parsed) {
         const int divisions = checkPostfix(tokens, postfix);
-        value = FormulaInterpreter::interpret(postfix, f.core.m_stack, f.core.m_channel);
+        value = FormulaInterpreter::interpret(postfix, f.core.m_stack, f.core.m_channel,
+                                              f.core.formulaTime());
         FUZZ_CHECK(f.core.m_stack.m_count <= divisions);
+    }
+
+    // The same text as a formula of its own (an alarm's condition).
+    {
+        CompiledFormula standalone;
+        DecodeGuard guard(f.core, &f);
+        compileFormula(f.core, source, standalone);
+        FUZZ_CHECK(standalone.compiled == parsed);
+        FUZZ_CHECK(standalone.compiled || !standalone.error.empty());
+        if (parsed)
+            FUZZ_CHECK(sameValue(evaluateFormula(f.core, standalone), value));
     }
 
     // The compile pass with the text as every kind of input, cut to the input's length as the

@@ -5,6 +5,9 @@
 // stream at once); byte 1 seeds the lengths of the pieces; the rest is the byte stream. Every
 // piece goes to the serial framer, which keeps an open frame across pieces, and as one datagram
 // to the UDP framer.
+//
+// The whole stream is also a broker message read into channels: plain and through JSON key
+// paths, and with the key path taken from the stream itself up to its first line break.
 
 #include <QString>
 #include <QtGlobal>
@@ -21,6 +24,7 @@
 #include "core/trace.h"
 #include "fuzz_support.h"
 #include "ports/framing.h"
+#include "ports/payload_mapping.h"
 
 namespace {
 
@@ -99,6 +103,20 @@ struct Receiver
             FUZZ_CHECK(frame.back() == ';');
     }
 
+    // A frame made from a broker message is always one the decoder takes.
+    void deliverMapped(const TopicMapping &mapping, std::string_view payload)
+    {
+        const std::optional<std::string> frame = mappedFrame(mapping, payload);
+        if (!frame)
+            return;
+        FUZZ_CHECK(frame->size() <= MaxFrameBytes);
+        for (const char c : *frame)
+            FUZZ_CHECK(static_cast<unsigned char>(c) >= 32);
+        bool forwarded = false;
+        DecodeGuard guard(core, this);
+        FUZZ_CHECK(core.decode(*frame, forwarded));
+    }
+
     ProtocolCore core;
     Console console;
     std::vector<std::unique_ptr<FuzzInstrument>> instruments;
@@ -151,6 +169,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     r.serial.reset();
     // Every byte is echoed once by each framer, and every datagram ends with its mark.
     FUZZ_CHECK(echoed == 2 * stream.size() + datagrams);
+
+    static const TopicMapping mappings[] = {
+        {"t", 1, "", false},       {"t", 7, "", true},    {"t", 2, "ENERGY.Power", false},
+        {"t", 3, "a[1].b", false}, {"t", 8, "[0]", true},
+    };
+    for (const TopicMapping &m : mappings)
+        r.deliverMapped(m, stream);
+    if (const std::size_t lineEnd = stream.find('\n'); lineEnd != std::string_view::npos) {
+        const std::string path(stream.substr(0, lineEnd));
+        r.deliverMapped(TopicMapping{"t", 4, path, false}, stream.substr(lineEnd + 1));
+        r.deliverMapped(TopicMapping{"t", 8, path, true}, stream.substr(lineEnd + 1));
+    }
     r.core.refreshTick();
     return 0;
 }

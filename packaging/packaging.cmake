@@ -59,6 +59,8 @@ install(FILES ${icons}/application-x-pultaro-project.svg
 install(FILES ${generated}/pultaro.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${generated}/de/pultaro.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
 install(FILES ${packaging}/copyright ${generated}/changelog.Debian.gz DESTINATION ${docdir})
+# How a panel PC starts the program at login: connected, full screen and locked.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/pultaro-autostart.desktop DESTINATION ${docdir}/examples)
 install(FILES ${packaging}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME pultaro)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/pultaro/examples

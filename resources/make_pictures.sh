@@ -94,3 +94,5 @@ badge() {
 badge 44x12_COM "$green" COM
 badge 44x12_UDP "$blue" UDP
 badge 44x12_MQTT "$amber" MQTT
+badge 44x12_TCP "$dark" TCP
+badge 44x12_REPLAY "$dark" "▶"

@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev qt6-svg-dev cmake ninja-build g++
           libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core socat ccache pkg-config
-          qt6-translations-l10n libmosquitto-dev libssl-dev mosquitto mosquitto-clients "$@")
+          qt6-translations-l10n libmosquitto-dev libssl-dev zlib1g-dev mosquitto mosquitto-clients
+          ser2net "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the port, MQTT and start-up tests again and again while stress-ng keeps every core busy,
+# Runs the port, MQTT, TCP and start-up tests again and again while stress-ng keeps every core busy,
 # so that tests which race with threads, timers or sockets show up.
 #
 #   scripts/stress-tests.sh [repetitions]     (default 20)
@@ -23,8 +23,8 @@ fi
 if [ -n "${PULTARO_STRESS_TESTS:-}" ]; then
   read -r -a tests <<<"$PULTARO_STRESS_TESTS"
 else
-  tests=(ports_test_mqtt_port ports_test_serial_port ports_test_udp_port ports_test_port_list
-         ports_test_simulator app_test_startup app_test_interface_start_up)
+  tests=(ports_test_mqtt_port ports_test_serial_port ports_test_udp_port ports_test_tcp_port
+         ports_test_port_list ports_test_simulator app_test_startup app_test_interface_start_up)
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPULTARO_WERROR=ON >/dev/null

@@ -82,9 +82,12 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(icon);
 
     MainWindow form;
+    form.m_lockChoice = commandLine.lock;
     std::unique_ptr<AppObjects> objects = createApplicationObjects(form);
     if (!commandLine.projectPath.isEmpty())
         objects->m_fileHandling->openProjectFile(commandLine.projectPath);
+    // The lock also holds for the sample dashboard; the connection waits for the shown window.
+    form.decideLock();
 
     AboutWindow about;
     form.m_about = &about;
@@ -94,7 +97,12 @@ int main(int argc, char **argv)
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("pultaro"),
                        QStringLiteral("pultaro"));
     restoreWindowPlacement(form, settings);
-    form.show();
+    if (commandLine.fullScreen)
+        form.showFullScreen();
+    else
+        form.show();
+    if (commandLine.connectAtStart)
+        QTimer::singleShot(0, &form, [&] { connectAtStart(*objects); });
 
     // The start-up time for the benchmark: from process start to the first idle moment, which
     // comes right after secondInit (queued first).
@@ -110,7 +118,9 @@ int main(int argc, char **argv)
     }
 
     const int rc = QApplication::exec();
-    saveWindowPlacement(form, settings);
+    // A full-screen start is the panel's, not how the user left the window.
+    if (!commandLine.fullScreen)
+        saveWindowPlacement(form, settings);
     // The application objects go before the window (the window disconnected on closing).
     objects.reset();
     form.m_about = nullptr;

@@ -1,7 +1,8 @@
-// pultaro-sim: plays the device side of the command protocol over a pseudo-terminal, UDP or an
-// MQTT broker.
+// pultaro-sim: plays the device side of the command protocol over a pseudo-terminal, UDP, TCP or
+// an MQTT broker.
 // It sends number frames for chosen channels at a chosen rate (constant, ramp, sine), texts on
-// channel 0 for the console, and prints every frame it receives from the program.
+// channel 0 for the console, and prints every frame it receives from the program. With --play
+// it sends the received frames of a capture file instead, at their recorded pace.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
@@ -24,7 +25,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -33,6 +36,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "ports/capture_format.h"
 
 namespace {
 
@@ -112,6 +117,8 @@ public:
     virtual std::string read(int timeoutMs) = 0;
     // A UDP datagram ends any frame that is still open.
     virtual bool datagramBound() const = 0;
+    // Several frames may go out in one write (--frames-per-datagram).
+    virtual bool packsFrames() const { return datagramBound(); }
 };
 
 class PtyLink : public Link
@@ -254,6 +261,157 @@ private:
     int m_fd = -1;
     int m_boundPort = 0;
     sockaddr_in m_remote{};
+};
+
+// A device on TCP: either it connects to the program (--tcp), and again whenever the connection
+// ends, or it listens (--tcp-listen) and serves every program that connects. Writes go to every
+// connection; while there is none, frames are dropped as a device without a listener would.
+class TcpLink : public Link
+{
+public:
+    ~TcpLink() override
+    {
+        for (int fd : m_peers)
+            close(fd);
+        if (m_listener >= 0)
+            close(m_listener);
+    }
+
+    bool openClient(const std::string &host, int port)
+    {
+        m_host = host;
+        m_port = port;
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *found = nullptr;
+        if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
+            std::fprintf(stderr, "tcp: host %s not found\n", host.c_str());
+            return false;
+        }
+        m_address = *reinterpret_cast<sockaddr_in *>(found->ai_addr);
+        m_address.sin_port = htons(uint16_t(port));
+        freeaddrinfo(found);
+        // The first connection is waited for, so that what is sent first is heard.
+        while (!g_stop.load() && !connectOnce())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return !g_stop.load();
+    }
+
+    bool openListener(int port)
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        // A restarted simulator takes its port again at once.
+        setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(uint16_t(port));
+        local.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (bind(m_listener, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+            listen(m_listener, 8) != 0) {
+            std::perror("tcp listen");
+            return false;
+        }
+        socklen_t len = sizeof local;
+        getsockname(m_listener, reinterpret_cast<sockaddr *>(&local), &len);
+        m_port = ntohs(local.sin_port);
+        return true;
+    }
+    int port() const { return m_port; }
+
+    bool write(const std::string &bytes) override
+    {
+        std::lock_guard lock(m_mutex);
+        bool any = false;
+        for (int fd : m_peers) {
+            std::size_t done = 0;
+            while (done < bytes.size() && !g_stop.load()) {
+                const ssize_t n =
+                    ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                done += std::size_t(n);
+            }
+            any = any || done == bytes.size();
+        }
+        return any;
+    }
+
+    std::string read(int timeoutMs) override
+    {
+        std::vector<pollfd> polled;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_listener >= 0)
+                polled.push_back(pollfd{m_listener, POLLIN, 0});
+            for (int fd : m_peers)
+                polled.push_back(pollfd{fd, POLLIN, 0});
+        }
+        if (polled.empty()) {
+            // A client whose connection ended connects again.
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 100)));
+            connectOnce();
+            return {};
+        }
+        if (::poll(polled.data(), polled.size(), timeoutMs) <= 0)
+            return {};
+        std::string data;
+        for (const pollfd &p : polled) {
+            if (!(p.revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            if (p.fd == m_listener) {
+                const int fd = accept(m_listener, nullptr, nullptr);
+                if (fd >= 0) {
+                    noDelay(fd);
+                    std::lock_guard lock(m_mutex);
+                    m_peers.push_back(fd);
+                }
+                continue;
+            }
+            char buf[4096];
+            const ssize_t n = ::recv(p.fd, buf, sizeof buf, 0);
+            if (n > 0) {
+                data.append(buf, std::size_t(n));
+                continue;
+            }
+            std::lock_guard lock(m_mutex);
+            m_peers.erase(std::remove(m_peers.begin(), m_peers.end(), p.fd), m_peers.end());
+            close(p.fd);
+        }
+        return data;
+    }
+    bool datagramBound() const override { return false; }
+    bool packsFrames() const override { return true; }
+
+private:
+    static void noDelay(int fd)
+    {
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+
+    bool connectOnce()
+    {
+        if (m_host.empty())
+            return false;
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&m_address), sizeof m_address) != 0) {
+            close(fd);
+            return false;
+        }
+        noDelay(fd);
+        std::lock_guard lock(m_mutex);
+        m_peers.push_back(fd);
+        return true;
+    }
+
+    std::string m_host;
+    int m_port = 0;
+    sockaddr_in m_address{};
+    int m_listener = -1;
+    std::mutex m_mutex;
+    std::vector<int> m_peers; // guarded by m_mutex; closed by the reading thread only
 };
 
 // A device on an MQTT broker: publishes to one topic, hears the program on another. Each message
@@ -401,8 +559,8 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Plays a device for Pultaro over a pseudo-terminal (default), a terminal device, UDP or\n"
-        "an MQTT broker.\n"
+        "Plays a device for Pultaro over a pseudo-terminal (default), a terminal device, UDP,\n"
+        "TCP or an MQTT broker.\n"
         "Sends number frames \"#<ch>F<value>;\" for the chosen channels at the chosen rate and\n"
         "prints every frame it receives. Without --const, --ramp, --sine or --text it sends a\n"
         "sine on channel 5 (amplitude 50, period 2 s, offset 50).\n"
@@ -410,7 +568,9 @@ int main(int argc, char **argv)
         "--const 7=1.5). The frames carry a decimal point whatever the language settings, or a\n"
         "comma with --comma; Pultaro reads both.\n"
         "MQTT: without TLS; a broker that wants a login gets --user and the password from the\n"
-        "environment variable PULTARO_MQTT_PASSWORD.");
+        "environment variable PULTARO_MQTT_PASSWORD.\n"
+        "--play sends the frames a panel received in a capture file (plain or .gz), so that a\n"
+        "capture taken at one machine can be played to another panel.");
     parser.addHelpOption();
     const QCommandLineOption udpOpt("udp", "Use UDP instead of a pseudo-terminal.");
     const QCommandLineOption deviceOpt(
@@ -422,6 +582,11 @@ int main(int argc, char **argv)
     const QCommandLineOption remoteOpt(
         "remote", "UDP: the program's address and port (default 127.0.0.1:15005).", "ip:port",
         "127.0.0.1:15005");
+    const QCommandLineOption tcpOpt(
+        "tcp", "Connect to the program's TCP server at this address (again whenever it ends).",
+        "host:port");
+    const QCommandLineOption tcpListenOpt(
+        "tcp-listen", "Listen on this TCP port for the program (0: any free port).", "port");
     const QCommandLineOption mqttOpt("mqtt", "Publish to the MQTT broker at this address.",
                                      "host:port");
     const QCommandLineOption topicOpt(
@@ -430,8 +595,8 @@ int main(int argc, char **argv)
         "listen", "MQTT: topic whose messages are printed (default pultaro/panel).", "topic",
         "pultaro/panel");
     const QCommandLineOption perDatagramOpt(
-        "frames-per-datagram", "UDP, MQTT: frames packed into one datagram or message (default 1).",
-        "n", "1");
+        "frames-per-datagram",
+        "UDP, TCP, MQTT: frames packed into one datagram, write or message (default 1).", "n", "1");
     const QCommandLineOption rateOpt(
         "rate",
         "Samples per second; each sample sends one frame per channel (default 10; "
@@ -458,9 +623,15 @@ int main(int argc, char **argv)
     const QCommandLineOption quietOpt("quiet", "Do not print received frames.");
     const QCommandLineOption holdOpt(
         "hold", "After --count samples keep running and printing until interrupted.");
-    parser.addOptions({udpOpt,  deviceOpt,       bindOpt,  remoteOpt, mqttOpt,  topicOpt, listenOpt,
-                       userOpt, perDatagramOpt,  rateOpt,  countOpt,  constOpt, rampOpt,  sineOpt,
-                       textOpt, textIntervalOpt, commaOpt, blockOpt,  quietOpt, holdOpt});
+    const QCommandLineOption playOpt(
+        "play", "Send the received frames of this capture file instead of signals.", "file");
+    const QCommandLineOption speedOpt(
+        "speed", "--play: times the recorded pace, or max for as fast as possible (default 1).",
+        "factor", "1");
+    parser.addOptions({udpOpt,   deviceOpt, bindOpt,   remoteOpt, tcpOpt,         tcpListenOpt,
+                       mqttOpt,  topicOpt,  listenOpt, userOpt,   perDatagramOpt, rateOpt,
+                       countOpt, constOpt,  rampOpt,   sineOpt,   textOpt,        textIntervalOpt,
+                       commaOpt, blockOpt,  quietOpt,  holdOpt,   playOpt,        speedOpt});
     parser.process(app);
 
     std::vector<ChannelSignal> channels;
@@ -498,7 +669,36 @@ int main(int argc, char **argv)
     }
 
     std::unique_ptr<Link> link;
-    if (parser.isSet(mqttOpt)) {
+    if (parser.isSet(tcpOpt) || parser.isSet(tcpListenOpt)) {
+        auto tcp = std::make_unique<TcpLink>();
+        if (parser.isSet(tcpOpt)) {
+            const QString address = parser.value(tcpOpt);
+            const int colon = int(address.lastIndexOf(':'));
+            bool portOk = false;
+            const int port = address.mid(colon + 1).toInt(&portOk);
+            if (colon <= 0 || !portOk || port < 1 || port > 65535) {
+                std::fprintf(stderr, "bad address, expected host:port\n");
+                return 2;
+            }
+            const std::string host = address.left(colon).toStdString();
+            std::signal(SIGINT, onSignal);
+            std::signal(SIGTERM, onSignal);
+            if (!tcp->openClient(host, port))
+                return 1;
+            std::printf("tcp: connected to %s:%d\n", host.c_str(), port);
+        } else {
+            bool portOk = false;
+            const int port = parser.value(tcpListenOpt).toInt(&portOk);
+            if (!portOk || port < 0 || port > 65535) {
+                std::fprintf(stderr, "bad port\n");
+                return 2;
+            }
+            if (!tcp->openListener(port))
+                return 1;
+            std::printf("tcp: listening on %d\n", tcp->port());
+        }
+        link = std::move(tcp);
+    } else if (parser.isSet(mqttOpt)) {
         const QString address = parser.value(mqttOpt);
         const int colon = int(address.lastIndexOf(':'));
         bool portOk = false;
@@ -567,10 +767,39 @@ int main(int argc, char **argv)
     auto emitFrame = [&](const std::string &frame) {
         out += frame;
         ++frames;
-        if (++inDatagram >= perDatagram || !link->datagramBound())
+        if (++inDatagram >= perDatagram || !link->packsFrames())
             flush();
     };
-    while (!g_stop.load() && (count == 0 || samples < count)) {
+    CaptureReader capture;
+    double speed = 0;
+    if (parser.isSet(playOpt)) {
+        if (!capture.open(parser.value(playOpt).toStdString())) {
+            std::fprintf(stderr, "%s\n", capture.errorText().c_str());
+            return 1;
+        }
+        if (parser.value(speedOpt) != "max" &&
+            (!parseNumber(parser.value(speedOpt), speed) || speed <= 0)) {
+            std::fprintf(stderr, "bad speed\n");
+            return 2;
+        }
+    }
+    CaptureRecord record;
+    while (capture.isOpen() && !g_stop.load() && capture.next(record)) {
+        if (record.direction != 'R')
+            continue;
+        if (speed > 0) {
+            const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(record.ms / 1000.0 / speed));
+            if (due > Clock::now()) {
+                flush();
+                std::this_thread::sleep_until(due);
+            }
+        }
+        emitFrame(record.frame);
+    }
+    if (capture.damaged())
+        std::fprintf(stderr, "%s\n", capture.damageText().c_str());
+    while (!capture.isOpen() && !g_stop.load() && (count == 0 || samples < count)) {
         const double t = rate > 0 ? double(samples) / rate
                                   : std::chrono::duration<double>(Clock::now() - start).count();
         if (rate > 0) {

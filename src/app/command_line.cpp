@@ -27,11 +27,17 @@ QString helpText()
                "MQTT-Broker kurze Befehle austauschen.\n"
                "\n"
                "Argumente:\n"
-               "  Projektdatei   Projekt (*.pulx), das beim Start geöffnet wird\n"
+               "  Projektdatei      Projekt (*.pulx), das beim Start geöffnet wird\n"
                "\n"
                "Optionen:\n"
-               "  -h, --help     Zeigt diese Hilfe an.\n"
-               "  -v, --version  Zeigt Programmname und Version an.\n"
+               "  -c, --connect     Verbindet beim Start und versucht es weiter, bis die\n"
+               "                    Verbindung steht.\n"
+               "  -f, --fullscreen  Öffnet das Fenster im Vollbild.\n"
+               "  -l, --lock        Sperrt das Pult: nur Ausführen, kein Bearbeiten und keine\n"
+               "                    Änderung der Schnittstellen.\n"
+               "  --unlock          Öffnet ein gesperrt gespeichertes Projekt ohne Sperre.\n"
+               "  -h, --help        Zeigt diese Hilfe an.\n"
+               "  -v, --version     Zeigt Programmname und Version an.\n"
                "\n"
                "Die Optionen von Qt wie -platform, -style und -reverse gelten ebenfalls.\n"
                "\n"
@@ -39,9 +45,9 @@ QString helpText()
                "  ") +
            QString::fromLatin1(MqttPort::PasswordVariable) +
            QStringLiteral("\n"
-                          "                 Passwort für MQTT-Broker, wenn auf der Seite der\n"
-                          "                 Schnittstelle keines eingetragen ist. Es wird nie in\n"
-                          "                 der Projektdatei gespeichert.\n");
+                          "                    Passwort für MQTT-Broker, wenn auf der Seite der\n"
+                          "                    Schnittstelle keines eingetragen ist. Es wird nie\n"
+                          "                    in der Projektdatei gespeichert.\n");
 }
 
 // The option as the user wrote it ("-x", "--name"), without a value after "=".
@@ -113,8 +119,18 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                   QStringLiteral("Zeigt diese Hilfe an."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Zeigt Programmname und Version an."));
+    const QCommandLineOption connect({QStringLiteral("c"), QStringLiteral("connect")},
+                                     QStringLiteral("Verbindet beim Start."));
+    const QCommandLineOption fullScreen({QStringLiteral("f"), QStringLiteral("fullscreen")},
+                                        QStringLiteral("Öffnet das Fenster im Vollbild."));
+    const QCommandLineOption lock({QStringLiteral("l"), QStringLiteral("lock")},
+                                  QStringLiteral("Sperrt das Pult."));
+    const QCommandLineOption unlock(QStringLiteral("unlock"),
+                                    QStringLiteral("Öffnet das Projekt ohne Sperre."));
     parser.addOption(help);
     parser.addOption(version);
+    for (const QCommandLineOption *option : {&connect, &fullScreen, &lock, &unlock})
+        parser.addOption(*option);
     for (const char *name : QtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name));
         option.setValueName(QStringLiteral("Wert"));
@@ -147,5 +163,15 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return failure(QStringLiteral("Es kann nur eine Projektdatei geöffnet werden."));
     if (!paths.isEmpty())
         result.projectPath = paths.first();
+    if (parser.isSet(lock) && parser.isSet(unlock))
+        return failure(QStringLiteral("„--lock“ und „--unlock“ schließen einander aus."));
+    if (parser.isSet(unlock) && result.projectPath.isEmpty())
+        return failure(QStringLiteral("„--unlock“ braucht eine Projektdatei."));
+    result.connectAtStart = parser.isSet(connect);
+    result.fullScreen = parser.isSet(fullScreen);
+    if (parser.isSet(lock))
+        result.lock = CommandLine::Lock::Locked;
+    else if (parser.isSet(unlock))
+        result.lock = CommandLine::Lock::Unlocked;
     return result;
 }

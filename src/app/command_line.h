@@ -12,6 +12,12 @@ struct CommandLine
     Action action = Action::Run;
     // Run: the project file to open at start, empty for none.
     QString projectPath;
+    // Run: connect at start (and keep trying until it works), open full screen.
+    bool connectAtStart = false;
+    bool fullScreen = false;
+    // Run: whether the dashboard is locked, or as the project says.
+    enum class Lock { AsProject, Locked, Unlocked };
+    Lock lock = Lock::AsProject;
     // ShowHelp, ShowVersion: the text for standard output; Fail: the message for standard error.
     QString message;
     // The process's exit code for every action but Run: 0, or 2 for a wrong command line.

@@ -82,8 +82,9 @@ bool ConsoleSheet::eventFilter(QObject *watched, QEvent *e)
     return QWidget::eventFilter(watched, e);
 }
 
-ConsoleView::ConsoleView(ConsoleSheet *sheet, RectangleShape *statusFrame)
-    : m_sheet(sheet), m_statusFrame(statusFrame)
+ConsoleView::ConsoleView(ConsoleSheet *sheet, RectangleShape *statusFrame,
+                         ConsoleLog::Limits logLimits)
+    : m_sheet(sheet), m_statusFrame(statusFrame), m_log(logLimits)
 {
     m_passTimer.setSingleShot(true);
     connect(&m_passTimer, &QTimer::timeout, this, &ConsoleView::passWhenDue);
@@ -147,15 +148,41 @@ void ConsoleView::add(std::string_view text)
         break;
     }
 
+    const bool stamps = showTime();
+    const bool logging = m_log.running();
+    const int64_t now = stamps || logging ? TimeStampText::now() : 0;
     bool post = false;
     {
         std::lock_guard lock(m_queueMutex);
         Queue &q = m_queue;
         for (const Operation &op : ops) {
+            std::string &last = q.lines.empty() ? q.continuation : q.lines.back();
             if (!op.newLine) {
-                (q.lines.empty() ? q.continuation : q.lines.back()).append(op.text);
+                if (op.text.empty())
+                    continue;
+                if (!m_lineBegun) {
+                    m_lineBegun = true;
+                    m_lineTime = now;
+                    if (stamps) {
+                        m_stamps.appendTimeOfDay(last, now);
+                        last.push_back(' ');
+                    }
+                }
+                last.append(op.text);
+                if (logging) {
+                    m_logLine.append(op.text);
+                    if (m_logLine.size() >= ConsoleLog::MaxLineBytes)
+                        endLogLine(now);
+                }
                 continue;
             }
+            // An empty line has the time of its end.
+            if (!m_lineBegun && stamps)
+                m_stamps.appendTimeOfDay(last, now);
+            if (logging)
+                endLogLine(now);
+            m_lineBegun = false;
+            m_logLine.clear();
             q.lines.emplace_back();
             // The box keeps MaxLines lines; beside the note, one less.
             while (q.lines.size() >
@@ -179,6 +206,12 @@ void ConsoleView::add(std::string_view text)
         drain();
     else if (post)
         QMetaObject::invokeMethod(this, &ConsoleView::passWhenDue, Qt::QueuedConnection);
+}
+
+void ConsoleView::endLogLine(int64_t now)
+{
+    m_log.append(m_lineBegun ? m_lineTime : now, m_logLine);
+    m_logLine.clear();
 }
 
 void ConsoleView::passWhenDue()
@@ -239,6 +272,14 @@ void ConsoleView::appendToLastLine(std::string_view text)
 
 void ConsoleView::addNotice(const QString &text)
 {
+    {
+        // The notice ends the line begun; what comes next begins a line with its own time.
+        std::lock_guard lock(m_queueMutex);
+        if (m_lineBegun && m_log.running())
+            endLogLine(TimeStampText::now());
+        m_lineBegun = false;
+        m_logLine.clear();
+    }
     // Channel-0 text queued before goes first, so the notice lands on a line of its own.
     drain();
     QTextDocument *doc = m_sheet->m_textView->document();
@@ -272,6 +313,10 @@ void ConsoleView::clear()
     {
         std::lock_guard lock(m_queueMutex);
         m_queue = Queue{};
+        if (m_lineBegun && m_log.running())
+            endLogLine(TimeStampText::now());
+        m_lineBegun = false;
+        m_logLine.clear();
     }
     m_linesGone = 0;
     m_noteOnTop = false;

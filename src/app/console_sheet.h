@@ -13,7 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/console_log.h"
 #include "core/protocol_core.h"
+#include "core/time_stamp_text.h"
 
 class RectangleShape;
 
@@ -49,16 +51,27 @@ protected:
 // scrolled out at the top before. A pass thus does a
 // bounded amount of work, and passes started by receive threads follow each other no closer
 // than MinPassIntervalMs, so a flood never holds the GUI thread for long.
+//
+// Time stamps and the log: a line's time is taken on the thread that feeds the console when its
+// first text (or its end, for an empty line) arrives. With showTime the line begins with that
+// time in the box; with the log running every ended line goes to the log, also those a flood
+// keeps out of the box. Both are decided under m_queueMutex, so no line is stamped twice.
 class ConsoleView : public QObject, public ConsoleSink
 {
     Q_OBJECT
 public:
     static constexpr int MinPassIntervalMs = 40;
 
-    ConsoleView(ConsoleSheet *sheet, RectangleShape *statusFrame);
+    ConsoleView(ConsoleSheet *sheet, RectangleShape *statusFrame,
+                ConsoleLog::Limits logLimits = {});
 
     bool active() const { return m_active.load(std::memory_order_acquire); }
     void setActive(bool on) { m_active.store(on, std::memory_order_release); }
+    // Lines that begin from now on start with their arrival time ("hh:mm:ss.mmm ").
+    bool showTime() const { return m_showTime.load(std::memory_order_acquire); }
+    void setShowTime(bool on) { m_showTime.store(on, std::memory_order_release); }
+    // The log file; start and stop it on the GUI thread.
+    ConsoleLog &log() { return m_log; }
 
     bool consoleActive() const override { return active(); }
     void consoleAdd(std::string_view text) override { add(text); }
@@ -93,12 +106,22 @@ private:
 
     // Queued call from a receive thread: a pass now, or once the interval since the last is over.
     void passWhenDue();
+    // Under m_queueMutex: the line begun so far goes to the log as one line.
+    void endLogLine(int64_t now);
 
     ConsoleSheet *m_sheet;
     RectangleShape *m_statusFrame;
     std::atomic<bool> m_active{false};
+    std::atomic<bool> m_showTime{false};
+    ConsoleLog m_log;
     std::mutex m_queueMutex;
     Queue m_queue;
+    // Guarded by m_queueMutex: whether the box's last line has begun (and so has its time),
+    // that time, and the line's text for the log.
+    bool m_lineBegun = false;
+    int64_t m_lineTime = 0;
+    std::string m_logLine;
+    TimeStampText m_stamps;
     bool m_drainPosted = false;
     // GUI thread: lines that left the box at its top since the last clear (a note not counted),
     // and whether the box's first line is a note.

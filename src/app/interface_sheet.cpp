@@ -1,4 +1,5 @@
 #include "app/interface_sheet.h"
+#include "app/mqtt_sharing_panels.h"
 #include "app/poll_panel.h"
 
 #include <QEvent>
@@ -11,8 +12,11 @@
 #include "core/trace.h"
 #include "instruments/colors.h"
 #include "instruments/rectangle_shape.h"
+#include "ports/frame_capture.h"
 #include "ports/mqtt_port.h"
+#include "ports/replay_port.h"
 #include "ports/serial_port.h"
+#include "ports/tcp_port.h"
 #include "ports/udp_port.h"
 
 namespace {
@@ -58,13 +62,17 @@ InterfaceSheet::InterfaceSheet(QWidget *parent) : QWidget(parent)
     buildSerialPage();
     buildUdpPage();
     buildMqttPage();
+    buildTcpPage();
+    buildReplayPage();
     m_ribbon->hide();
+    buildCapturePanel(m_backgroundContent);
 
     arrangeBackground();
 }
 
 InterfaceSheet::~InterfaceSheet()
 {
+    CaptureSettings::instance().m_changed = nullptr;
     if (m_hooksInstalled) {
         Port::boxFactory = nullptr;
         Port::beforeRemoveAll = nullptr;
@@ -160,6 +168,10 @@ std::unique_ptr<PortTileInterface> InterfaceSheet::makeTile(Port &port)
         tile = new UdpPortTile(*this, *udp, m_tileContent);
     else if (auto *mqtt = dynamic_cast<MqttPort *>(&port))
         tile = new MqttPortTile(*this, *mqtt, m_tileContent);
+    else if (auto *tcp = dynamic_cast<TcpPort *>(&port))
+        tile = new TcpPortTile(*this, *tcp, m_tileContent);
+    else if (auto *replay = dynamic_cast<ReplayPort *>(&port))
+        tile = new ReplayPortTile(*this, *replay, m_tileContent);
     else
         tile = new PortTile(*this, port, m_tileContent);
     addTile(tile);
@@ -181,9 +193,13 @@ void InterfaceSheet::removeTile(PortTile *tile)
     if (m_selected == tile)
         m_selected = nullptr;
     // A panel must never keep a port that goes.
-    for (PollPanel *panel : {m_serialPollPanel, m_udpPollPanel, m_mqttPollPanel})
+    for (PollPanel *panel : {m_serialPollPanel, m_udpPollPanel, m_mqttPollPanel, m_tcpPollPanel})
         if (panel && panel->port() == tile->m_port)
             panel->showPort(nullptr);
+    if (m_mqttSharePanel && m_mqttSharePanel->port() == tile->m_port) {
+        m_mqttSharePanel->showPort(nullptr);
+        m_mqttTopicMapPanel->showPort(nullptr);
+    }
 }
 
 int InterfaceSheet::stackTop(const PortTile &tile) const
@@ -221,13 +237,21 @@ void InterfaceSheet::select(PortTile &tile)
     if (tile.m_kind < 1 || tile.m_kind > m_ribbon->count())
         return;
     m_ribbon->setCurrentIndex(tile.m_kind - 1);
+    // A page with more panels than the notebook's width widens it; the sheet scrolls sideways.
+    const int pageWidth = m_ribbon->currentWidget()->childrenRect().right() + 1;
+    m_ribbon->resize(std::max(NotebookWidth, pageWidth), NotebookHeight);
+    m_backgroundContent->setMinimumWidth(NotebookLeft + m_ribbon->width() + Margin);
     m_selected = &tile;
     if (tile.m_kind == 1)
         serialPortSettingUpdate();
     else if (tile.m_kind == 2)
         udpSettingUpdate();
-    else
+    else if (tile.m_kind == 3)
         mqttSettingUpdate();
+    else if (tile.m_kind == 4)
+        tcpSettingUpdate();
+    else
+        replaySettingUpdate();
     m_ribbon->show();
 }
 
@@ -273,6 +297,16 @@ void InterfaceSheet::addMqttPort()
     MqttPort::factory();
 }
 
+void InterfaceSheet::addTcpPort()
+{
+    TcpPort::factory();
+}
+
+void InterfaceSheet::addReplayPort()
+{
+    ReplayPort::factory();
+}
+
 SerialPort *InterfaceSheet::selectedSerialPort() const
 {
     return m_selected && m_selected->m_kind == 1 ? dynamic_cast<SerialPort *>(m_selected->m_port)
@@ -288,5 +322,17 @@ UdpPort *InterfaceSheet::selectedUdpPort() const
 MqttPort *InterfaceSheet::selectedMqttPort() const
 {
     return m_selected && m_selected->m_kind == 3 ? dynamic_cast<MqttPort *>(m_selected->m_port)
+                                                 : nullptr;
+}
+
+TcpPort *InterfaceSheet::selectedTcpPort() const
+{
+    return m_selected && m_selected->m_kind == 4 ? dynamic_cast<TcpPort *>(m_selected->m_port)
+                                                 : nullptr;
+}
+
+ReplayPort *InterfaceSheet::selectedReplayPort() const
+{
+    return m_selected && m_selected->m_kind == 5 ? dynamic_cast<ReplayPort *>(m_selected->m_port)
                                                  : nullptr;
 }

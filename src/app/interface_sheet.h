@@ -20,13 +20,19 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QSlider;
 class QSpinBox;
+class QTimer;
 class QStackedWidget;
 class SerialPort;
 class InterfaceSheet;
 class PollPanel;
+class ChannelSharingPanel;
+class TopicMapPanel;
 class MqttPort;
+class TcpPort;
 class RectangleShape;
+class ReplayPort;
 class UdpPort;
 
 // A port's tile on the interface sheet: icon, title and the port's settings in one line. A
@@ -46,7 +52,7 @@ public:
     PortTile(InterfaceSheet &sheet, Port &port, QWidget *parent);
     ~PortTile() override;
 
-    // 0 the base, 1 serial, 2 UDP, 3 MQTT; also the settings page index + 1.
+    // 0 the base, 1 serial, 2 UDP, 3 MQTT, 4 TCP, 5 replay; also the settings page index + 1.
     int m_kind = 0;
     QLabel *m_titleLabel = nullptr;
     QLabel *m_detailLabel = nullptr;
@@ -105,6 +111,25 @@ public:
     void updateText() override;
 };
 
+// The tile of a TCP port: "192.168.2.7:4001 |" for a client, "Server 0.0.0.0:4001 |" for a
+// server (with the number of peers while connected), and the link health like the other tiles.
+class TcpPortTile : public PortTile
+{
+    Q_OBJECT
+public:
+    TcpPortTile(InterfaceSheet &sheet, TcpPort &port, QWidget *parent);
+    void updateText() override;
+};
+
+// The tile of a replay port: "nacht.cap.gz | ×10 | 01:02:03,456 |" and the link health.
+class ReplayPortTile : public PortTile
+{
+    Q_OBJECT
+public:
+    ReplayPortTile(InterfaceSheet &sheet, ReplayPort &port, QWidget *parent);
+    void updateText() override;
+};
+
 // The sheet of the interface mode: the port tiles stacked on the left in port-list order, and
 // the settings of the selected tile's port on the right (serial or UDP page of Notebook1). A
 // field writes into the port when it is left.
@@ -136,6 +161,8 @@ public:
     QWidget *m_pageSerialPort = nullptr;
     QWidget *m_pageUdpPort = nullptr;
     QWidget *m_pageMqttPort = nullptr;
+    QWidget *m_pageTcpPort = nullptr;
+    QWidget *m_pageReplayPort = nullptr;
 
     QComboBox *m_portBox = nullptr;
     QComboBox *m_baudRateBox = nullptr;
@@ -149,6 +176,10 @@ public:
     PollPanel *m_serialPollPanel = nullptr;
     PollPanel *m_udpPollPanel = nullptr;
     PollPanel *m_mqttPollPanel = nullptr;
+    PollPanel *m_tcpPollPanel = nullptr;
+    // The broker port's sharing with other programs.
+    ChannelSharingPanel *m_mqttSharePanel = nullptr;
+    TopicMapPanel *m_mqttTopicMapPanel = nullptr;
     QPlainTextEdit *m_helpText = nullptr;
     QPushButton *m_buttonRefresh = nullptr;
 
@@ -175,6 +206,34 @@ public:
     // Shown while changed settings wait for the next connect.
     QLabel *m_mqttPendingLabel = nullptr;
 
+    // "Modus": "Verbinden (Client)" or "Warten (Server)"; "Rechner" is the
+    // client's, "Adresse" the server's, "Port" both.
+    QComboBox *m_tcpModeBox = nullptr;
+    QLineEdit *m_tcpHostEdit = nullptr;
+    QLineEdit *m_tcpPortEdit = nullptr;
+    QLineEdit *m_tcpListenIpEdit = nullptr;
+    QSpinBox *m_tcpSilenceBox = nullptr;
+
+    QLineEdit *m_replayFileEdit = nullptr;
+    QPushButton *m_replayFileButton = nullptr;
+    QComboBox *m_replaySpeedBox = nullptr;
+    QSpinBox *m_replaySilenceBox = nullptr;
+    QPushButton *m_replayPauseButton = nullptr;
+    QSlider *m_replaySlider = nullptr;
+    QLabel *m_replayTimeLabel = nullptr;
+    QLabel *m_replayClockLabel = nullptr;
+    QLabel *m_replayStateLabel = nullptr;
+    // Follows the replay while its page is shown.
+    QTimer *m_replayTimer = nullptr;
+
+    // The capture of every frame, below the settings notebook and always shown.
+    QFrame *m_capturePanel = nullptr;
+    QCheckBox *m_captureBox = nullptr;
+    QLineEdit *m_captureFileEdit = nullptr;
+    QPushButton *m_captureFileButton = nullptr;
+    QLabel *m_captureStateLabel = nullptr;
+    QTimer *m_captureTimer = nullptr;
+
     // The serial port names the system reports as the "Port" field takes them, comma-separated;
     // replaceable for tests.
     std::function<QString()> m_portNames;
@@ -196,6 +255,20 @@ public:
     // The state of the broker link of the selected port, when that port's tile changed.
     void mqttStateUpdate(const MqttPort &port);
     void onMqttCaFileClicked();
+    void paramsTcpPortEditingDone();
+    void tcpSettingUpdate();
+    void replaySettingUpdate();
+    void paramsReplayPortEditingDone();
+    void onReplayFileClicked();
+    void onReplayPauseClicked();
+    void onReplaySliderReleased();
+    // Position, time and state of the selected replay port.
+    void replayStateUpdate();
+    // The capture panel from the settings and the capture's state.
+    void captureUpdate();
+    void onCaptureToggled(bool on);
+    void onCaptureFileEdited();
+    void onCaptureFileClicked();
     void updatePorts() override;
     // Outside Windows: the "Port" list offers the devices found, each with its description
     // and serial number as tooltip; the text in the field stays as it is. On Windows the
@@ -212,6 +285,8 @@ public:
     void addSerialPort() override;
     void addUdpPort() override;
     void addMqttPort() override;
+    void addTcpPort() override;
+    void addReplayPort() override;
 
     const std::vector<PortTile *> &tiles() const { return m_tiles; }
     PortTile *marked() const { return m_marked; }
@@ -233,10 +308,17 @@ private:
     void buildSerialPage();
     void buildUdpPage();
     void buildMqttPage();
+    void buildTcpPage();
+    // "Rechner" for a client, "Adresse" for a server: the other field is disabled.
+    void enableTcpFields();
+    void buildReplayPage();
+    void buildCapturePanel(QWidget *content);
     void arrangeBackground();
     SerialPort *selectedSerialPort() const;
     UdpPort *selectedUdpPort() const;
     MqttPort *selectedMqttPort() const;
+    TcpPort *selectedTcpPort() const;
+    ReplayPort *selectedReplayPort() const;
 
     QWidget *m_backgroundContent = nullptr;
     QWidget *m_tileContent = nullptr;

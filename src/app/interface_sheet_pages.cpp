@@ -18,7 +18,9 @@
 #include <string>
 
 #include "app/interface_sheet.h"
+#include "app/mqtt_sharing_panels.h"
 #include "app/poll_panel.h"
+#include "app/settings_page_parts.h"
 #include "core/conversions.h"
 #include "core/trace.h"
 #include "instruments/colors.h"
@@ -27,118 +29,12 @@
 #include "ports/serial_port.h"
 #include "ports/udp_port.h"
 
-namespace {
-constexpr BgrColor LineColor = 0x808080;
-// Two panels side by side fill the notebook; a field takes the rest of its panel's width, which
-// is room for a device path such as /dev/ttyUSB10.
-constexpr int PanelGap = 18;
-constexpr int PanelWidth = (InterfaceSheet::NotebookWidth - PanelGap) / 2;
-constexpr int PanelHeight = 288;
-constexpr int PanelTop = 16;
-constexpr int RightPanelLeft = PanelWidth + PanelGap;
-constexpr int LabelLeft = 16;
-constexpr int FieldLeft = 96;
-constexpr int FieldWidth = PanelWidth - FieldLeft - LabelLeft;
-constexpr int FieldHeight = 24;
+using namespace settings_page;
 
+namespace {
 // The parity letters in the order of the entries of m_parityBox.
 constexpr std::array<char, 5> ParityLetters = {'N', 'E', 'O', 'M', 'S'};
 
-QString fromStd(const std::string &s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-std::string toStd(const QString &s)
-{
-    const QByteArray b = s.toUtf8();
-    return std::string(b.constData(), std::size_t(b.size()));
-}
-
-// A settings panel: $E1DEC4 with a grey line at its top and its bottom.
-void decoratePanel(QFrame *panel, int left)
-{
-    panel->setFrameShape(QFrame::NoFrame);
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::Window, toQColor(InterfaceSheet::PanelColor));
-    panel->setPalette(pal);
-    panel->setAutoFillBackground(true);
-    panel->setGeometry(left, PanelTop, PanelWidth, PanelHeight);
-    for (int y : {0, PanelHeight - 1}) {
-        auto *line = new RectangleShape(panel);
-        line->setPenColor(LineColor);
-        line->setBrushColor(LineColor);
-        line->setGeometry(0, y, PanelWidth, 1);
-    }
-}
-
-QFrame *newPanel(QWidget *page, const char *name, int left)
-{
-    auto *panel = new QFrame(page);
-    panel->setObjectName(QString::fromLatin1(name));
-    decoratePanel(panel, left);
-    return panel;
-}
-
-// The requests a port sends by itself, beside the page's other panels.
-PollPanel *newPollPanel(QWidget *page, const char *name, int left)
-{
-    auto *panel = new PollPanel(page, name, left, PanelTop, PanelWidth, PanelHeight);
-    decoratePanel(panel, left);
-    return panel;
-}
-
-QLabel *newLabel(QWidget *parent, const QString &text, int x, int y, bool bold = false,
-                 bool italic = false)
-{
-    auto *label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setBold(bold);
-    f.setItalic(italic);
-    label->setFont(f);
-    label->adjustSize();
-    label->move(x, y);
-    return label;
-}
-
-// A label with its field on one row; the label is centred on the field's height.
-template <typename T> T *newField(QWidget *panel, const char *name, const QString &label, int y)
-{
-    QLabel *l = newLabel(panel, label, LabelLeft, y);
-    l->move(LabelLeft, y + (FieldHeight - l->height()) / 2);
-    auto *field = new T(panel);
-    field->setObjectName(QString::fromLatin1(name));
-    field->setGeometry(FieldLeft, y, FieldWidth, FieldHeight);
-    return field;
-}
-
-QComboBox *newCombo(QWidget *panel, const char *name, const QString &label, int y, bool editable,
-                    const QStringList &items, const QString &text)
-{
-    auto *box = newField<QComboBox>(panel, name, label, y);
-    box->setEditable(editable);
-    box->addItems(items);
-    if (editable) {
-        // Typed texts stay texts; they never join the list, and the list never completes them
-        // ("1920" is not 19200, "com" not COM1).
-        box->setInsertPolicy(QComboBox::NoInsert);
-        box->setCompleter(nullptr);
-        box->setCurrentText(text);
-    } else {
-        box->setCurrentIndex(static_cast<int>(items.indexOf(text)));
-    }
-    return box;
-}
-
-QSpinBox *newSilenceBox(QWidget *panel, const char *name, int y)
-{
-    auto *box = newField<QSpinBox>(panel, name, QStringLiteral("Stille ab (s)"), y);
-    box->setRange(0, 3600);
-    box->setValue(Port::DefaultSilenceSeconds);
-    box->setToolTip(QStringLiteral("Kommen so viele Sekunden keine Daten, wird der Status gelb. "
-                                   "0 schaltet die Überwachung ab."));
-    return box;
-}
 } // namespace
 
 void InterfaceSheet::buildSerialPage()
@@ -310,6 +206,13 @@ void InterfaceSheet::buildMqttPage()
         connect(box, &QCheckBox::clicked, this, &InterfaceSheet::paramsMqttPortEditingDone);
     connect(m_mqttQosBox, &QComboBox::activated, this, &InterfaceSheet::paramsMqttPortEditingDone);
     m_mqttPollPanel = newPollPanel(m_pageMqttPort, "PanelMQTTPoll", 2 * RightPanelLeft);
+    m_mqttSharePanel = new ChannelSharingPanel(m_pageMqttPort, 3 * RightPanelLeft, PanelTop,
+                                               PanelWidth, PanelHeight);
+    decoratePanel(m_mqttSharePanel, 3 * RightPanelLeft);
+    // Twice as wide: topic filters are long.
+    m_mqttTopicMapPanel = new TopicMapPanel(m_pageMqttPort, 4 * RightPanelLeft, PanelTop,
+                                            InterfaceSheet::NotebookWidth, PanelHeight);
+    decoratePanel(m_mqttTopicMapPanel, 4 * RightPanelLeft, InterfaceSheet::NotebookWidth);
 }
 
 void InterfaceSheet::serialPortSettingUpdate()
@@ -399,6 +302,8 @@ void InterfaceSheet::mqttSettingUpdate()
     m_mqttForwardBox->setChecked(p->m_forwarding);
     m_mqttSilenceBox->setValue(p->m_silenceSeconds);
     m_mqttPollPanel->showPort(m_selected->m_port);
+    m_mqttSharePanel->showPort(selectedMqttPort());
+    m_mqttTopicMapPanel->showPort(selectedMqttPort());
     mqttStateUpdate(*p);
 }
 

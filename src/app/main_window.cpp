@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,16 +21,21 @@
 #include "app/about_window.h"
 #include "app/console_sheet.h"
 #include "app/icon_button.h"
+#include "app/project_commands.h"
 #include "app/sheet_selector.h"
+#include "app/start_connection.h"
 #include "app/tab_bar.h"
 #include "app/terminal_sheet.h"
+#include "app/view_options.h"
 #include "core/conversions.h"
 #include "editing/mode_parts.h"
 #include "instruments/colors.h"
 #include "instruments/pictures.h"
+#include "instruments/project_folder.h"
 #include "instruments/rectangle_shape.h"
 #include "instruments/send_blink.h"
 #include "ports/port.h"
+#include "project/project_settings.h"
 
 namespace {
 constexpr BgrColor WindowColor = 0xC0C0C0;
@@ -47,6 +54,10 @@ constexpr int StatusRightMargin = 130; // x 824 at the design width
 constexpr int TabBarLeft = 120;
 constexpr int TabBarRightMargin = 255 - TabBarLeft; // width = window width - 255
 constexpr int BlinkHeight = 6;
+constexpr int RunTab = 0;
+constexpr int EditTab = 1;
+constexpr int InterfaceTab = 4;
+constexpr int FileButtons = 4;
 
 void setWindowColor(QWidget *w, BgrColor c)
 {
@@ -129,6 +140,17 @@ void MainWindow::buildToolRow()
     };
     for (const auto &s : shortcuts)
         connect(new QShortcut(s.keys, this), &QShortcut::activated, this, s.handler);
+
+    m_lockLabel = new QLabel(QStringLiteral("Gesperrt"), this);
+    m_lockLabel->setObjectName(QStringLiteral("LockLabel"));
+    m_lockLabel->setAlignment(Qt::AlignCenter);
+    m_lockLabel->setToolTip(QStringLiteral("Das Pult ist gesperrt: nur Ausführen, kein Bearbeiten "
+                                           "und keine Änderung der Schnittstellen."));
+    QFont bold = m_lockLabel->font();
+    bold.setBold(true);
+    m_lockLabel->setFont(bold);
+    m_lockLabel->setGeometry(0, 0, FileButtons * ToolButtonStep - 2, ToolButtonSize);
+    m_lockLabel->hide();
 }
 
 void MainWindow::buildStatus()
@@ -206,12 +228,13 @@ void MainWindow::enableCommands()
     for (std::size_t k = 0; k < m_addButtons.size(); ++k)
         m_addButtons[k]->setEnabled(static_cast<bool>(m_addInstrument[k]));
     m_channelListButton->setEnabled(m_channelList != nullptr);
-    for (QToolButton *b :
-         {m_deletePortButton, m_addSerialPortButton, m_addUdpPortButton, m_addMqttPortButton})
-        b->setEnabled(m_interfaceTiles != nullptr);
+    for (QToolButton *b : {m_deletePortButton, m_addSerialPortButton, m_addUdpPortButton,
+                           m_addMqttPortButton, m_addTcpPortButton, m_addReplayPortButton})
+        b->setEnabled(m_interfaceTiles != nullptr && !dashboardLocked());
     for (IconButton *b : {m_newButton, m_openButton, m_saveAsButton, m_saveButton})
         b->setEnabled(m_projectCommands != nullptr);
     m_aboutButton->setEnabled(m_about != nullptr);
+    m_editAlarmsButton->setEnabled(m_alarmCenter != nullptr);
 }
 
 bool MainWindow::connected() const
@@ -232,7 +255,9 @@ void MainWindow::closeEvent(QCloseEvent *e)
         e->ignore();
         return;
     }
-    // No port stays open behind a closed window.
+    // No port stays open behind a closed window, and none is tried again.
+    if (m_startConnection)
+        m_startConnection->stop();
     if (m_protocolCore)
         m_protocolCore->disconnectPorts();
     // The about window goes with the main window.
@@ -246,7 +271,10 @@ void MainWindow::paintEvent(QPaintEvent *)
     // The vertical lines between the buttons of the tool row.
     QPainter p(this);
     p.setPen(toQColor(ToolLineColor));
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 1; i <= FileButtons; ++i) {
+        // "Gesperrt" stands where the file buttons were.
+        if (i < FileButtons && dashboardLocked())
+            continue;
         const int x = i * ToolButtonStep - 1;
         p.drawLine(x, 0, x, ToolButtonSize - 1);
     }
@@ -277,6 +305,9 @@ void MainWindow::onConnectClicked()
 
 void MainWindow::onDisconnectClicked()
 {
+    // The user wants no connection now: the start connection is not tried again.
+    if (m_startConnection)
+        m_startConnection->stop();
     if (m_protocolCore)
         m_protocolCore->disconnectPorts();
 }
@@ -330,13 +361,13 @@ void MainWindow::onCompileStateChanged()
 
 void MainWindow::onDeleteInstrumentClicked()
 {
-    if (m_editMode)
+    if (m_editMode && !dashboardLocked())
         m_editMode->deleteSelection();
 }
 
 void MainWindow::onChannelListClicked()
 {
-    if (m_channelList)
+    if (m_channelList && !dashboardLocked())
         m_channelList->show();
 }
 
@@ -365,6 +396,61 @@ void MainWindow::onTerminalActiveChanged()
         m_portList->setTerminalPort(on ? 1 : 0);
 }
 
+void MainWindow::onConsoleTimeChanged()
+{
+    if (m_viewOptions)
+        m_viewOptions->setConsoleTime(m_consoleTimeBox->isChecked());
+}
+
+void MainWindow::onConsoleLogChanged()
+{
+    if (m_viewOptions)
+        m_viewOptions->setConsoleLog(m_consoleLogBox->isChecked());
+}
+
+void MainWindow::onConsoleLogFileEdited()
+{
+    if (m_viewOptions)
+        m_viewOptions->setConsoleLogFile(m_consoleLogFileEdit->text().trimmed().toStdString());
+    // An emptied name shows the name that is used.
+    showViewOptions();
+}
+
+void MainWindow::onTerminalTimeChanged()
+{
+    if (m_viewOptions)
+        m_viewOptions->setTerminalTime(m_terminalTimeBox->isChecked());
+}
+
+void MainWindow::showViewOptions()
+{
+    if (!m_viewOptions)
+        return;
+    const ViewOptions &o = *m_viewOptions;
+    const QString file = QString::fromStdString(o.getConsoleLogFile());
+    for (auto [box, on] : {std::pair{m_terminalTimeBox, o.getTerminalTime()},
+                           std::pair{m_consoleTimeBox, o.getConsoleTime()},
+                           std::pair{m_consoleLogBox, o.getConsoleLog()}}) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(on);
+    }
+    if (m_consoleLogFileEdit->text() != file) {
+        const QSignalBlocker quiet(m_consoleLogFileEdit);
+        m_consoleLogFileEdit->setText(file);
+    }
+    if (m_terminalView)
+        m_terminalView->setShowTime(o.getTerminalTime());
+    if (!m_consoleView)
+        return;
+    m_consoleView->setShowTime(o.getConsoleTime());
+    if (!o.getConsoleLog()) {
+        m_consoleView->log().stop();
+        return;
+    }
+    const QString path = QFileInfo(file).isRelative() ? projectFolder() + file : file;
+    m_consoleView->log().start(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
 void MainWindow::onTerminalClearClicked()
 {
     if (m_terminalView)
@@ -373,49 +459,65 @@ void MainWindow::onTerminalClearClicked()
 
 void MainWindow::onDeletePortClicked()
 {
-    if (m_interfaceTiles)
+    if (m_interfaceTiles && !dashboardLocked())
         m_interfaceTiles->deleteMarked();
 }
 
 void MainWindow::onAddSerialPortClicked()
 {
-    if (m_interfaceTiles)
+    if (m_interfaceTiles && !dashboardLocked())
         m_interfaceTiles->addSerialPort();
 }
 
 void MainWindow::onAddUdpPortClicked()
 {
-    if (m_interfaceTiles)
+    if (m_interfaceTiles && !dashboardLocked())
         m_interfaceTiles->addUdpPort();
 }
 
 void MainWindow::onAddMqttPortClicked()
 {
-    if (m_interfaceTiles)
+    if (m_interfaceTiles && !dashboardLocked())
         m_interfaceTiles->addMqttPort();
+}
+
+void MainWindow::onAddTcpPortClicked()
+{
+    if (m_interfaceTiles && !dashboardLocked())
+        m_interfaceTiles->addTcpPort();
+}
+
+void MainWindow::onAddReplayPortClicked()
+{
+    if (m_interfaceTiles && !dashboardLocked())
+        m_interfaceTiles->addReplayPort();
 }
 
 void MainWindow::onNewClicked()
 {
-    if (m_projectCommands)
+    // A locked dashboard is neither replaced nor written elsewhere.
+    if (m_projectCommands && !dashboardLocked())
         m_projectCommands->onNewClicked();
 }
 
 void MainWindow::onOpenClicked()
 {
-    if (m_projectCommands)
+    // A locked dashboard is neither replaced nor written elsewhere.
+    if (m_projectCommands && !dashboardLocked())
         m_projectCommands->onOpenClicked();
 }
 
 void MainWindow::onSaveAsClicked()
 {
-    if (m_projectCommands)
+    // A locked dashboard is neither replaced nor written elsewhere.
+    if (m_projectCommands && !dashboardLocked())
         m_projectCommands->onSaveAsClicked();
 }
 
 void MainWindow::onSaveClicked()
 {
-    if (m_projectCommands)
+    // A locked dashboard is neither replaced nor written elsewhere.
+    if (m_projectCommands && !dashboardLocked())
         m_projectCommands->onSaveClicked();
 }
 
@@ -445,7 +547,8 @@ void MainWindow::placeStatus()
     int tabsRight = 0;
     if (m_tabBar)
         for (const QWidget *tab : m_tabBar->m_instruments)
-            tabsRight = std::max(tabsRight, m_tabBar->x() + tab->geometry().right() + 1);
+            if (!tab->isHidden())
+                tabsRight = std::max(tabsRight, m_tabBar->x() + tab->geometry().right() + 1);
     const int room = std::max(StatusWidth, right - tabsRight - 4);
     const QFontMetrics metrics = m_statusLabel->fontMetrics();
     const QString caption = metrics.elidedText(m_statusCaption, Qt::ElideRight, room - 16);
@@ -462,8 +565,69 @@ void MainWindow::showLinkProblem(const QString &reason)
 {
     m_linkReason = reason;
     showStatusTip();
-    if (!reason.isEmpty() && m_consoleView)
+    const bool repeated = m_repeatReasonsQuietly && reason == m_lastLinkNotice;
+    m_lastLinkNotice = reason;
+    if (!reason.isEmpty() && m_consoleView && !repeated)
         m_consoleView->addNotice(reason);
+}
+
+void MainWindow::onLockedOpenChanged()
+{
+    // Takes effect when the project opens next; now the window is being edited.
+    projectSettings().setLocked(m_lockedOpenBox->isChecked());
+}
+
+void MainWindow::decideLock()
+{
+    switch (m_lockChoice) {
+    case CommandLine::Lock::Locked:
+        setDashboardLocked(true);
+        break;
+    case CommandLine::Lock::Unlocked:
+        setDashboardLocked(false);
+        break;
+    case CommandLine::Lock::AsProject:
+        setDashboardLocked(projectSettings().getLocked());
+        break;
+    }
+    applyLock();
+}
+
+void MainWindow::projectOpened()
+{
+    decideLock();
+    if (m_tabBar)
+        m_tabBar->setActive(dashboardLocked() ? RunTab : EditTab);
+}
+
+void MainWindow::applyLock()
+{
+    const bool locked = dashboardLocked();
+    {
+        const QSignalBlocker quiet(m_lockedOpenBox);
+        m_lockedOpenBox->setChecked(projectSettings().getLocked());
+    }
+    if (m_tabBar) {
+        m_tabBar->setTabHidden(EditTab, locked);
+        m_tabBar->setTabHidden(InterfaceTab, locked);
+        if (locked && m_tabBar->tabHidden(m_tabBar->m_activeIndex))
+            m_tabBar->setActive(RunTab);
+    }
+    if (locked) {
+        if (m_propertyPanel)
+            m_propertyPanel->hidePanel();
+        if (m_channelList)
+            m_channelList->hide();
+    }
+    for (IconButton *b : {m_newButton, m_openButton, m_saveAsButton, m_saveButton})
+        b->setVisible(!locked);
+    m_lockLabel->setVisible(locked);
+    for (QToolButton *b : {m_deletePortButton, m_addSerialPortButton, m_addUdpPortButton,
+                           m_addMqttPortButton, m_addTcpPortButton, m_addReplayPortButton})
+        b->setEnabled(m_interfaceTiles != nullptr && !locked);
+    setWindowTitle(projectWindowTitle(windowFilePath()));
+    placeStatus();
+    update();
 }
 
 void MainWindow::showRecordingProblem(const void *recorder, const QString &status,
@@ -486,6 +650,12 @@ void MainWindow::showStatus()
     BgrColor brush = m_linkBrush;
     if (!m_recordingProblems.empty()) {
         caption += QStringLiteral(" – ") + m_recordingProblems.front().status;
+        if (brush == StatusGood)
+            brush = StatusWarning;
+    }
+    // Unacknowledged alarms are told on every sheet, whatever the connection does.
+    if (!m_alarmCaption.isEmpty()) {
+        caption += QStringLiteral(" – ") + m_alarmCaption;
         if (brush == StatusGood)
             brush = StatusWarning;
     }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <vector>
 
+#include "app/command_line.h"
 #include "core/protocol_core.h"
 
 class QCheckBox;
@@ -17,6 +19,9 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
+class AlarmCenter;
+class AlarmDialog;
+class AlarmSheet;
 class ConsoleSheet;
 class ConsoleView;
 class EditModeInterface;
@@ -30,8 +35,10 @@ class PropertyPanelInterface;
 class RunSheet;
 class RectangleShape;
 class SheetSelector;
+class StartConnection;
 class TabBar;
 class TerminalView;
+class ViewOptions;
 class TerminalSheet;
 
 // The main window: tool row, mode tab bar, status display, the ribbon with one page per mode,
@@ -66,6 +73,8 @@ public:
     QString m_statusCaption = QStringLiteral("Getrennt");
     RectangleShape *m_alive = nullptr;
     RectangleShape *m_toolRowLine = nullptr;
+    // Takes the place of the file buttons while the dashboard is locked.
+    QLabel *m_lockLabel = nullptr;
 
     // The ribbon.
     QStackedWidget *m_ribbon = nullptr;
@@ -74,6 +83,7 @@ public:
     QWidget *m_consolePage = nullptr;
     QWidget *m_terminalPage = nullptr;
     QWidget *m_interfacePage = nullptr;
+    QWidget *m_alarmsPage = nullptr;
 
     QPushButton *m_connectButton = nullptr;
     QPushButton *m_disconnectButton = nullptr;
@@ -90,15 +100,21 @@ public:
     // "+ Analoganzeige" … "+ Sollwert", in the order of m_addInstrument.
     std::array<QPushButton *, InstrumentKinds> m_addButtons{};
     QPushButton *m_channelListButton = nullptr;
+    // The project's setting that it opens locked.
+    QCheckBox *m_lockedOpenBox = nullptr;
 
     RectangleShape *m_consoleStatusFrame = nullptr;
     QCheckBox *m_consoleActiveBox = nullptr;
+    QCheckBox *m_consoleTimeBox = nullptr;
+    QCheckBox *m_consoleLogBox = nullptr;
+    QLineEdit *m_consoleLogFileEdit = nullptr;
     QToolButton *m_consoleClearButton = nullptr;
     QPushButton *m_consoleConnectButton = nullptr;
     QPushButton *m_consoleDisconnectButton = nullptr;
 
     RectangleShape *m_terminalStatusFrame = nullptr;
     QCheckBox *m_terminalActiveBox = nullptr;
+    QCheckBox *m_terminalTimeBox = nullptr;
     QToolButton *m_terminalClearButton = nullptr;
     QPushButton *m_terminalConnectButton = nullptr;
     QPushButton *m_terminalDisconnectButton = nullptr;
@@ -108,6 +124,13 @@ public:
     QToolButton *m_addSerialPortButton = nullptr;
     QToolButton *m_addUdpPortButton = nullptr;
     QToolButton *m_addMqttPortButton = nullptr;
+    QToolButton *m_addTcpPortButton = nullptr;
+
+    QPushButton *m_alarmsConnectButton = nullptr;
+    QPushButton *m_alarmsDisconnectButton = nullptr;
+    QPushButton *m_editAlarmsButton = nullptr;
+    QPointer<AlarmDialog> m_alarmDialog;
+    QToolButton *m_addReplayPortButton = nullptr;
 
     // The areas below the ribbon.
     QFrame *m_sheetArea = nullptr;
@@ -121,6 +144,7 @@ public:
     QWidget *m_interfaceSheet = nullptr;
     TerminalSheet *m_terminalSheet = nullptr;
     ConsoleSheet *m_consoleSheet = nullptr;
+    AlarmSheet *m_alarmSheet = nullptr;
     AboutWindow *m_about = nullptr;
 
     // Application objects, owned by the start-up.
@@ -129,12 +153,21 @@ public:
     TerminalView *m_terminalView = nullptr;
     ConsoleView *m_consoleView = nullptr;
     PortList *m_portList = nullptr;
+    AlarmCenter *m_alarmCenter = nullptr;
+    ViewOptions *m_viewOptions = nullptr;
     // Parts of other modules; null until they exist (see editing/mode_parts.h).
     EditModeInterface *m_editMode = nullptr;
     PropertyPanelInterface *m_propertyPanel = nullptr;
     ChannelListInterface *m_channelList = nullptr;
     InterfaceSheetInterface *m_interfaceTiles = nullptr;
     ProjectCommandsInterface *m_projectCommands = nullptr;
+    // The connection asked for at start while it is being tried; null otherwise.
+    StartConnection *m_startConnection = nullptr;
+    // While the start connection is tried, a reason is said in the console once, not at every
+    // attempt.
+    bool m_repeatReasonsQuietly = false;
+    // How the command line decided the lock; AsProject: the project's setting decides.
+    CommandLine::Lock m_lockChoice = CommandLine::Lock::AsProject;
     // The factories of the kinds in the order gauge, numeric display, time chart, four-curve
     // chart, remote label, text sender, push button, LED, file recorder, set-point. Each creates
     // one instrument at 0, 0 on the run canvas.
@@ -144,6 +177,15 @@ public:
     void enableCommands();
     // Places every area for the current size; called on resize and once the tab bar exists.
     void arrangeControls();
+
+    // A project was opened or made anew: the lock is decided (command line, else the project's
+    // setting) and applied; an unlocked project goes to edit mode, a locked one to run mode.
+    void projectOpened();
+    // Decides and applies the lock without changing the mode unless the mode is locked away.
+    void decideLock();
+    // Shows and hides what the lock takes away: the edit and interface tabs, the file buttons
+    // (with "Gesperrt" in their place), the property panel; the window title says it.
+    void applyLock();
 
     // Handlers.
     void onConnectClicked();
@@ -158,15 +200,29 @@ public:
     void onConsoleClearClicked();
     void onTerminalActiveChanged();
     void onTerminalClearClicked();
+    void onConsoleTimeChanged();
+    void onConsoleLogChanged();
+    void onConsoleLogFileEdited();
+    void onTerminalTimeChanged();
+    // Shows the view options in their controls and hands them to the views: the arrival times
+    // and the console's log, its file taken in the project's folder.
+    void showViewOptions();
     void onDeletePortClicked();
     void onAddSerialPortClicked();
     void onAddUdpPortClicked();
     void onAddMqttPortClicked();
+    void onAddTcpPortClicked();
+    void onAddReplayPortClicked();
     void onNewClicked();
     void onOpenClicked();
     void onSaveAsClicked();
     void onSaveClicked();
     void onAboutClicked();
+    // Opens the dialog "Alarme"; what it holds when accepted becomes the project's alarms.
+    void onEditAlarmsClicked();
+    // The number of unacknowledged alarms joins the status caption on every sheet.
+    void showAlarmStatus(const QString &text);
+    void onLockedOpenChanged();
 
     // ProtocolCoreHost.
     void showConnectStatus(BgrColor brush, const QString &caption) override;
@@ -198,6 +254,8 @@ private:
     void buildPageConsole();
     void buildPageTerminal();
     void buildPageInterface();
+    void buildPageAlarms();
+    void applyAlarmDialog();
     bool connected() const;
     // The status as the connection and the recorders report it.
     void showStatus();
@@ -212,5 +270,7 @@ private:
     BgrColor m_linkBrush = 0;
     QString m_linkCaption;
     QString m_linkReason;
+    QString m_alarmCaption;
+    QString m_lastLinkNotice;
     std::vector<RecordingProblem> m_recordingProblems;
 };

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/main_window.h"
+#include "app/view_options.h"
 #include "instruments/colors.h"
 #include "instruments/pictures.h"
 #include "instruments/rectangle_shape.h"
@@ -27,6 +28,8 @@ constexpr BgrColor StatusInactive = 0x828282;
 constexpr int CaptionTop = 70;
 constexpr int CaptionHeight = 16;
 constexpr int ButtonHeight = 26;
+// The console's and the terminal's "Aktion" group, with room for "Zeit" beside "aktiv".
+constexpr int ActionGroupRight = 240;
 
 void setWindowColor(QWidget *w, BgrColor c)
 {
@@ -116,6 +119,16 @@ RectangleShape *framedCheckBox(QWidget *page, const char *frameName, QCheckBox *
     return frame;
 }
 
+// The switch of the arrival times, beside a view's "aktiv" box.
+QCheckBox *timeCheckBox(QWidget *page, const char *name)
+{
+    auto *box = new QCheckBox(QStringLiteral("Zeit"), page);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setToolTip(QStringLiteral("Ankunftszeit jeder Zeile anzeigen (hh:mm:ss.mmm)"));
+    box->setGeometry(170, 8, 62, 28);
+    return box;
+}
+
 QPlainTextEdit *helpText(QWidget *page, const char *name, const QStringList &lines, QRect bounds)
 {
     auto *memo = new QPlainTextEdit(page);
@@ -171,11 +184,13 @@ void MainWindow::buildRibbon()
     m_consolePage = newPage(m_ribbon, "PageConsole");
     m_terminalPage = newPage(m_ribbon, "PageTerm");
     m_interfacePage = newPage(m_ribbon, "PageInterface");
+    m_alarmsPage = newPage(m_ribbon, "PageAlarms");
     buildPageRun();
     buildPageEdit();
     buildPageConsole();
     buildPageTerminal();
     buildPageInterface();
+    buildPageAlarms();
 }
 
 void MainWindow::buildPageRun()
@@ -290,8 +305,17 @@ void MainWindow::buildPageEdit()
     m_channelListButton = button(p, "Button6", QStringLiteral("Kanalliste"), addEnd + 10, 8, 100);
     group(p, addEnd, addEnd + 120, QStringLiteral("Hilfsmittel"));
 
+    framedCheckBox(p, "LockedOpenFrame", m_lockedOpenBox, "CheckBoxLockedOpen",
+                   QStringLiteral("Gesperrt öffnen"), QRect(addEnd + 130, 8, 130, 28), BoxColor);
+    m_lockedOpenBox->setToolTip(
+        QStringLiteral("Das gespeicherte Projekt öffnet sich gesperrt: nur Ausführen, kein "
+                       "Bearbeiten und keine Änderung der Schnittstellen. Ohne Sperre öffnen: "
+                       "pultaro --unlock Projektdatei"));
+    group(p, addEnd + 120, addEnd + 270, QStringLiteral("Projekt"));
+
     connect(m_deleteInstrumentButton, &QToolButton::clicked, this,
             &MainWindow::onDeleteInstrumentClicked);
+    connect(m_lockedOpenBox, &QCheckBox::toggled, this, &MainWindow::onLockedOpenChanged);
     connect(m_channelListButton, &QPushButton::clicked, this, &MainWindow::onChannelListClicked);
 }
 
@@ -301,18 +325,37 @@ void MainWindow::buildPageConsole()
     m_consoleStatusFrame =
         framedCheckBox(p, "StatusFrame1", m_consoleActiveBox, "CheckBox2",
                        QStringLiteral("Konsole aktiv"), QRect(10, 8, 150, 28), StatusInactive);
+    m_consoleTimeBox = timeCheckBox(p, "CheckBoxConsoleTime");
     m_consoleClearButton =
         speedButton(p, "ButtonClear1", QStringLiteral("Anzeige Löschen"), QRect(10, 40, 150, 26));
-    group(p, 0, 170, QStringLiteral("Aktion"));
-    m_consoleConnectButton = button(p, "ButtonConnect2", QStringLiteral("Verbinden"), 180, 8, 90);
+    group(p, 0, ActionGroupRight, QStringLiteral("Aktion"));
+    constexpr int LogLeft = ActionGroupRight + 10;
+    m_consoleLogBox = new QCheckBox(QStringLiteral("Protokolldatei"), p);
+    m_consoleLogBox->setObjectName(QStringLiteral("CheckBoxConsoleLog"));
+    m_consoleLogBox->setToolTip(
+        QStringLiteral("Jede Zeile der Konsole mit Datum und Uhrzeit in diese Datei schreiben"));
+    m_consoleLogBox->setGeometry(LogLeft, 8, 170, 28);
+    m_consoleLogFileEdit = new QLineEdit(QString::fromUtf8(ViewOptions::DefaultLogFile), p);
+    m_consoleLogFileEdit->setObjectName(QStringLiteral("EditConsoleLogFile"));
+    m_consoleLogFileEdit->setToolTip(
+        QStringLiteral("Ohne Ordner liegt die Datei neben dem Projekt"));
+    m_consoleLogFileEdit->setGeometry(LogLeft, 40, 170, 26);
+    constexpr int LogRight = LogLeft + 180;
+    group(p, ActionGroupRight, LogRight, QStringLiteral("Protokoll"));
+    m_consoleConnectButton =
+        button(p, "ButtonConnect2", QStringLiteral("Verbinden"), LogRight + 10, 8, 90);
     m_consoleDisconnectButton =
-        button(p, "ButtonDisconnect2", QStringLiteral("Trennen"), 180, 38, 90);
-    group(p, 170, 280, QStringLiteral("Schnittstelle"));
+        button(p, "ButtonDisconnect2", QStringLiteral("Trennen"), LogRight + 10, 38, 90);
+    group(p, LogRight, LogRight + 110, QStringLiteral("Schnittstelle"));
     const QPlainTextEdit *help =
-        helpText(p, "MemoConsoleHelp", ConsoleHelp, QRect(292, 4, 620, 64));
-    group(p, 280, help->geometry().right() + 12, QStringLiteral("Hilfe"));
+        helpText(p, "MemoConsoleHelp", ConsoleHelp, QRect(LogRight + 122, 4, 620, 64));
+    group(p, LogRight + 110, help->geometry().right() + 12, QStringLiteral("Hilfe"));
 
     connect(m_consoleActiveBox, &QCheckBox::toggled, this, &MainWindow::onConsoleActiveChanged);
+    connect(m_consoleTimeBox, &QCheckBox::toggled, this, &MainWindow::onConsoleTimeChanged);
+    connect(m_consoleLogBox, &QCheckBox::toggled, this, &MainWindow::onConsoleLogChanged);
+    connect(m_consoleLogFileEdit, &QLineEdit::editingFinished, this,
+            &MainWindow::onConsoleLogFileEdited);
     connect(m_consoleClearButton, &QToolButton::clicked, this, &MainWindow::onConsoleClearClicked);
     connect(m_consoleConnectButton, &QPushButton::clicked, this, &MainWindow::onConnectClicked);
     connect(m_consoleDisconnectButton, &QPushButton::clicked, this,
@@ -325,17 +368,21 @@ void MainWindow::buildPageTerminal()
     m_terminalStatusFrame =
         framedCheckBox(p, "StatusFrame", m_terminalActiveBox, "CheckBox1",
                        QStringLiteral("Terminal aktiv"), QRect(10, 8, 150, 28), StatusInactive);
+    m_terminalTimeBox = timeCheckBox(p, "CheckBoxTerminalTime");
     m_terminalClearButton =
         speedButton(p, "ButtonClear", QStringLiteral("Anzeige Löschen"), QRect(10, 40, 150, 26));
-    group(p, 0, 170, QStringLiteral("Aktion"));
-    m_terminalConnectButton = button(p, "ButtonConnect1", QStringLiteral("Verbinden"), 180, 8, 90);
+    group(p, 0, ActionGroupRight, QStringLiteral("Aktion"));
+    constexpr int PortLeft = ActionGroupRight;
+    m_terminalConnectButton =
+        button(p, "ButtonConnect1", QStringLiteral("Verbinden"), PortLeft + 10, 8, 90);
     m_terminalDisconnectButton =
-        button(p, "ButtonDisconnect1", QStringLiteral("Trennen"), 180, 38, 90);
-    group(p, 170, 280, QStringLiteral("Schnittstelle"));
-    m_terminalHelp = helpText(p, "Memo3", TerminalHelp, QRect(292, 4, 620, 64));
-    group(p, 280, m_terminalHelp->geometry().right() + 12, QStringLiteral("Hilfe"));
+        button(p, "ButtonDisconnect1", QStringLiteral("Trennen"), PortLeft + 10, 38, 90);
+    group(p, PortLeft, PortLeft + 110, QStringLiteral("Schnittstelle"));
+    m_terminalHelp = helpText(p, "Memo3", TerminalHelp, QRect(PortLeft + 122, 4, 620, 64));
+    group(p, PortLeft + 110, m_terminalHelp->geometry().right() + 12, QStringLiteral("Hilfe"));
 
     connect(m_terminalActiveBox, &QCheckBox::toggled, this, &MainWindow::onTerminalActiveChanged);
+    connect(m_terminalTimeBox, &QCheckBox::toggled, this, &MainWindow::onTerminalTimeChanged);
     connect(m_terminalClearButton, &QToolButton::clicked, this,
             &MainWindow::onTerminalClearClicked);
     connect(m_terminalConnectButton, &QPushButton::clicked, this, &MainWindow::onConnectClicked);
@@ -355,14 +402,38 @@ void MainWindow::buildPageInterface()
                                        QStringLiteral("44x12_UDP"), QRect(202, 4, 110, 62));
     m_addMqttPortButton = pictureButton(p, "BitBtnMQTT", QStringLiteral("MQTT-Broker"),
                                         QStringLiteral("44x12_MQTT"), QRect(316, 4, 100, 62));
-    group(p, 92, 426, QStringLiteral("Schnittstelle Hinzufügen"));
+    m_addTcpPortButton = pictureButton(p, "BitBtnTCP", QStringLiteral("TCP-Verbindung"),
+                                       QStringLiteral("44x12_TCP"), QRect(420, 4, 110, 62));
+    m_addReplayPortButton = pictureButton(p, "BitBtnReplay", QStringLiteral("Wiedergabe"),
+                                          QStringLiteral("44x12_REPLAY"), QRect(534, 4, 96, 62));
+    group(p, 92, 640, QStringLiteral("Schnittstelle Hinzufügen"));
     const QPlainTextEdit *help =
-        helpText(p, "MemoInterfaceHelp", InterfaceHelp, QRect(438, 4, 580, 64));
-    group(p, 426, help->geometry().right() + 12, QStringLiteral("Hilfe"));
+        helpText(p, "MemoInterfaceHelp", InterfaceHelp, QRect(652, 4, 580, 64));
+    group(p, 640, help->geometry().right() + 12, QStringLiteral("Hilfe"));
 
     connect(m_deletePortButton, &QToolButton::clicked, this, &MainWindow::onDeletePortClicked);
     connect(m_addSerialPortButton, &QToolButton::clicked, this,
             &MainWindow::onAddSerialPortClicked);
     connect(m_addUdpPortButton, &QToolButton::clicked, this, &MainWindow::onAddUdpPortClicked);
     connect(m_addMqttPortButton, &QToolButton::clicked, this, &MainWindow::onAddMqttPortClicked);
+    connect(m_addTcpPortButton, &QToolButton::clicked, this, &MainWindow::onAddTcpPortClicked);
+    connect(m_addReplayPortButton, &QToolButton::clicked, this,
+            &MainWindow::onAddReplayPortClicked);
+}
+
+void MainWindow::buildPageAlarms()
+{
+    QWidget *p = m_alarmsPage;
+    m_alarmsConnectButton = button(p, "ButtonConnect2", QStringLiteral("Verbinden"), 10, 8, 90);
+    m_alarmsDisconnectButton =
+        button(p, "ButtonDisconnect2", QStringLiteral("Trennen"), 10, 38, 90);
+    group(p, 0, 110, QStringLiteral("Schnittstelle"));
+    m_editAlarmsButton =
+        button(p, "ButtonEditAlarms", QStringLiteral("Alarme bearbeiten"), 120, 8, 130);
+    group(p, 110, 260, QStringLiteral("Alarme"));
+
+    connect(m_alarmsConnectButton, &QPushButton::clicked, this, &MainWindow::onConnectClicked);
+    connect(m_alarmsDisconnectButton, &QPushButton::clicked, this,
+            &MainWindow::onDisconnectClicked);
+    connect(m_editAlarmsButton, &QPushButton::clicked, this, &MainWindow::onEditAlarmsClicked);
 }

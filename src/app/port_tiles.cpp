@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,7 +12,9 @@
 #include "instruments/colors.h"
 #include "instruments/pictures.h"
 #include "ports/mqtt_port.h"
+#include "ports/replay_port.h"
 #include "ports/serial_port.h"
+#include "ports/tcp_port.h"
 #include "ports/udp_port.h"
 
 namespace {
@@ -242,4 +245,56 @@ void MqttPortTile::updateText()
     m_detailLabel->adjustSize();
     updateHealth(false);
     sheet().mqttStateUpdate(p);
+}
+
+TcpPortTile::TcpPortTile(InterfaceSheet &sheet, TcpPort &port, QWidget *parent)
+    : PortTile(sheet, port, parent)
+{
+    m_kind = 4;
+    m_titleLabel->setText(QStringLiteral("TCP-Verbindung"));
+    m_titleLabel->adjustSize();
+    setIcon(QStringLiteral("44x12_TCP"));
+}
+
+void TcpPortTile::updateText()
+{
+    const auto &p = static_cast<const TcpPort &>(*m_port);
+    QString text = QString::number(p.m_tcpPort) + QStringLiteral(" |");
+    if (p.m_mode == TcpMode::Server) {
+        // Port 0 lets the system choose; the tile says which port it chose.
+        if (p.listeningPort() != 0)
+            text = QString::number(p.listeningPort()) + QStringLiteral(" |");
+        text = QStringLiteral("Server ") + fromStd(p.m_listenIp) + QLatin1Char(':') + text;
+        // How many devices are connected is what a server's tile has to tell.
+        if (p.m_connected)
+            text += QStringLiteral(" %1 verbunden |").arg(p.peerCount());
+    } else {
+        text = fromStd(p.m_host) + QLatin1Char(':') + text;
+    }
+    m_detailLabel->setText(text);
+    m_detailLabel->adjustSize();
+    updateHealth(false);
+}
+
+ReplayPortTile::ReplayPortTile(InterfaceSheet &sheet, ReplayPort &port, QWidget *parent)
+    : PortTile(sheet, port, parent)
+{
+    m_kind = 5;
+    m_titleLabel->setText(QStringLiteral("Wiedergabe"));
+    m_titleLabel->adjustSize();
+    setIcon(QStringLiteral("44x12_REPLAY"));
+}
+
+void ReplayPortTile::updateText()
+{
+    const auto &p = static_cast<const ReplayPort &>(*m_port);
+    QString name = QFileInfo(fromStd(p.getFileName())).fileName();
+    if (name.isEmpty())
+        name = QStringLiteral("keine Datei");
+    QString text = name + QStringLiteral(" | ") + replaySpeedText(p.getSpeed());
+    if (p.m_connected)
+        text += QStringLiteral(" | ") + formatReplayTime(p.positionMs());
+    m_detailLabel->setText(text + QStringLiteral(" |"));
+    m_detailLabel->adjustSize();
+    updateHealth(false);
 }

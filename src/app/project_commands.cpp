@@ -17,14 +17,18 @@
 
 #include "app/dialog_popups.h"
 #include "app/tab_bar.h"
+#include "app/view_options.h"
+#include "core/alarm_set.h"
 #include "core/instrument_core.h"
 #include "core/protocol_core.h"
 #include "editing/edit_mode.h"
 #include "editing/property_editor.h"
 #include "instruments/app_context.h"
 #include "instruments/project_folder.h"
+#include "ports/frame_capture.h"
 #include "ports/port.h"
 #include "project/project_file.h"
+#include "project/project_settings.h"
 
 namespace {
 constexpr int EditTab = 1;
@@ -141,7 +145,11 @@ void ProjectCommands::installDefaultHooks()
         if (QWidget *canvas = runCanvas())
             canvas->setVisible(visible);
     };
-    m_hooks.removeAllPorts = [] { Port::removeAll(); };
+    m_hooks.removeAllPorts = [] {
+        Port::removeAll();
+        CaptureSettings::instance().reset();
+    };
+    m_hooks.clearAlarms = [] { alarmSet().clear(); };
     m_hooks.selectEditTab = [this] {
         if (m_mainWindow == nullptr)
             return;
@@ -283,6 +291,8 @@ QFileDialog *ProjectCommands::saveDialog()
 
 void ProjectCommands::newProject()
 {
+    // A new project starts with the defaults; an opened one gets its own from its file.
+    projectSettings().resetToDefaults();
     // No receive thread may deliver to an instrument while the instruments go.
     call(m_hooks.disconnect);
     call(m_hooks.clearSelection);
@@ -290,6 +300,9 @@ void ProjectCommands::newProject()
     call(m_hooks.setCanvasVisible, false);
     call(m_hooks.removeAllPorts);
     destroyAllInstruments();
+    call(m_hooks.clearAlarms);
+    if (ViewOptions *options = currentViewOptions())
+        options->reset();
     call(m_hooks.setCanvasVisible, true);
     m_fileLoad.m_projectFileName.clear();
     markUnchanged();
@@ -368,6 +381,9 @@ void ProjectCommands::setProjectFile(const QString &name)
     m_fileLoad.m_projectFolder = extractFolder(m_fileLoad.m_projectFileName);
     // The file recorder resolves its file name against its own copy of the folder.
     setProjectFolder(QString::fromStdString(m_fileLoad.m_projectFolder));
+    // So does the console's log.
+    if (const ViewOptions *options = currentViewOptions())
+        options->notifyChanged();
 }
 
 bool ProjectCommands::saveOrComplain()
@@ -413,9 +429,10 @@ void destroyAllInstruments()
 
 QString projectWindowTitle(const QString &projectFile)
 {
+    const QString locked = dashboardLocked() ? QStringLiteral(" (gesperrt)") : QString();
     if (projectFile.isEmpty())
-        return QStringLiteral("Pultaro[*]");
-    return QFileInfo(projectFile).fileName() + QStringLiteral("[*] – Pultaro");
+        return QStringLiteral("Pultaro[*]") + locked;
+    return QFileInfo(projectFile).fileName() + QStringLiteral("[*] – Pultaro") + locked;
 }
 
 QString withDefaultExtension(const QString &name)

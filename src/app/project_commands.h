@@ -31,6 +31,8 @@ struct ProjectCommandHooks
     std::function<void(bool visible)> setCanvasVisible;
     // Destroys every port; the port list is empty and the interface sheet rebuilt afterwards.
     std::function<void()> removeAllPorts;
+    // Forgets every alarm and empties the alarm list.
+    std::function<void()> clearAlarms;
     // Makes "Bearbeiten" the active mode tab with notification, so edit mode is entered anew.
     std::function<void()> selectEditTab;
     // The file to open or to save to; none when the user cancels.
@@ -151,7 +153,8 @@ private:
 };
 
 // The main window's title for a project file: its name with the changed marker's place
-// ("Messplatz.pulx[*] – Pultaro"), or the program's name for a project without a file.
+// ("Messplatz.pulx[*] – Pultaro"), or the program's name for a project without a file; "
+// (gesperrt)" at the end while the dashboard is locked.
 QString projectWindowTitle(const QString &projectFile);
 
 // Destroys every instrument of the element list, from the last to the first; a sub-element is

@@ -30,13 +30,17 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
+    void customEvent(QEvent *e) override;
 
 private:
     // Measures the extent at the next pass of the event loop.
     void updateExtent();
     void measureExtent();
+    // Until the next pass of the event loop, repaints queued for widgets out of view are dropped.
+    void dropHiddenRepaints();
 
     BgrColor m_color = EditColor;
     QPointer<QWidget> m_layer;
     bool m_extentPending = false;
+    QObject *m_hiddenRepaintFilter = nullptr;
 };

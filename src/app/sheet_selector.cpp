@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 
+#include "app/alarm_sheet.h"
 #include "app/console_sheet.h"
 #include "app/main_window.h"
 #include "app/run_sheet.h"
@@ -30,6 +31,9 @@ void SheetSelector::tabChanged(TabBar &bar)
         break;
     case 4:
         enterInterface();
+        break;
+    case 5:
+        enterAlarms();
         break;
     default:
         break;
@@ -92,6 +96,15 @@ void SheetSelector::enterInterface()
         m_form.m_interfaceTiles->updatePorts();
 }
 
+void SheetSelector::enterAlarms()
+{
+    hidePropertyPanel();
+    hideChannelList();
+    showSheet(m_form.m_alarmSheet);
+    // The alarms are compiled with the instruments, as entering run mode does.
+    compileAll();
+}
+
 void SheetSelector::hidePropertyPanel()
 {
     if (m_form.m_propertyPanel)
@@ -126,7 +139,8 @@ void SheetSelector::showSheet(QWidget *sheet)
     // Hide the others first, so that two sheets never share the area.
     for (QWidget *w : {static_cast<QWidget *>(m_form.m_runSheet), m_form.m_interfaceSheet,
                        static_cast<QWidget *>(m_form.m_terminalSheet),
-                       static_cast<QWidget *>(m_form.m_consoleSheet)})
+                       static_cast<QWidget *>(m_form.m_consoleSheet),
+                       static_cast<QWidget *>(m_form.m_alarmSheet)})
         if (w && w != sheet)
             w->hide();
     if (sheet)

@@ -24,11 +24,12 @@ private:
     void enterConsole();
     void enterTerminal();
     void enterInterface();
+    void enterAlarms();
     void hidePropertyPanel();
     void hideChannelList();
     void compileAll();
     void setEditMode(bool on);
-    // Shows the given sheet and hides the other three.
+    // Shows the given sheet and hides the others.
     void showSheet(QWidget *sheet);
 
     MainWindow &m_form;

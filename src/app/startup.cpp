@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QTranslator>
 
+#include "app/alarm_center.h"
+#include "app/alarm_sheet.h"
 #include "app/channel_table.h"
 #include "app/console_sheet.h"
 #include "app/input_watch.h"
@@ -21,8 +23,10 @@
 #include "app/project_commands.h"
 #include "app/run_sheet.h"
 #include "app/sheet_selector.h"
+#include "app/start_connection.h"
 #include "app/tab_bar.h"
 #include "app/terminal_sheet.h"
+#include "app/view_options.h"
 #include "core/protocol_core.h"
 #include "core/trace.h"
 #include "editing/copy_paste.h"
@@ -33,6 +37,7 @@
 #include "editing/property_form.h"
 #include "instruments/analog_gauge.h"
 #include "instruments/app_context.h"
+#include "instruments/channel_labels.h"
 #include "instruments/colors.h"
 #include "instruments/file_recorder.h"
 #include "instruments/instrument.h"
@@ -47,10 +52,12 @@
 #include "instruments/time_chart.h"
 #include "ports/port_sections.h"
 #include "ports/serial_port.h"
+#include "project/alarm_sections.h"
 #include "project/project_file.h"
+#include "project/project_settings.h"
 
 namespace {
-constexpr int TabCount = 5;
+constexpr int TabCount = 6;
 constexpr int TabWidth = 100;
 constexpr BgrColor TabBarColor = 0xC0C0C0;
 constexpr BgrColor GlyphTransparent = 0xDDDDDD;
@@ -85,16 +92,21 @@ AppObjects::AppObjects(MainWindow &form) : m_form(form) {}
 
 AppObjects::~AppObjects()
 {
+    m_startConnection.reset();
     // Every receive thread stops before the protocol core and the terminal view it feeds go;
     // the ports and their tiles go with it.
     if (m_protocolCore)
         m_protocolCore->disconnectPorts();
     Port::removeAll();
     Port::setContext({});
+    MqttPort::channelLabels = nullptr;
     // The terminal goes first (it uses the port list, the console and the window); then the
     // window forgets every object of this set.
-    if (m_protocolCore)
+    if (m_protocolCore) {
         m_protocolCore->setHost(nullptr);
+        m_protocolCore->setAlarms(nullptr, nullptr);
+    }
+    projectFile().m_trailingSections = nullptr;
     // The edit layer stays with the canvas; it lets go of what goes here.
     if (m_editLayer) {
         m_editLayer->m_copyPaste = nullptr;
@@ -103,14 +115,28 @@ AppObjects::~AppObjects()
     setAppProtocolCore(nullptr);
     setRunCanvas(nullptr);
     FileRecorder::noticeHook = nullptr;
+    if (m_consoleView)
+        m_consoleView->log().m_noticeHook = nullptr;
+    if (currentViewOptions() == m_viewOptions.get())
+        setCurrentViewOptions(nullptr);
+    projectFile().m_optionSections = nullptr;
+    m_form.m_viewOptions = nullptr;
     m_form.m_editMode = nullptr;
     m_form.m_channelList = nullptr;
     m_form.m_projectCommands = nullptr;
     projectFile().m_hidePropertyPanel = nullptr;
+    projectFile().m_projectSections = nullptr;
     projectFile().m_showMessage = nullptr;
     m_inputWatch.reset();
     m_fileHandling.reset();
     m_protocolCore.reset();
+    // The sheet (a child of the window) lets go of the alarm center with the window's pointer.
+    if (m_form.m_alarmSheet) {
+        delete m_form.m_alarmSheet;
+        m_form.m_alarmSheet = nullptr;
+    }
+    m_form.m_alarmCenter = nullptr;
+    m_alarmCenter.reset();
     m_form.m_protocolCore = nullptr;
     m_form.m_portList = nullptr;
     m_form.m_consoleView = nullptr;
@@ -145,9 +171,9 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     bar->setObjectName(QStringLiteral("TabBar"));
     form.m_tabBar = bar;
     bar->setGeometry(120, 0, form.width() - 255, 30);
-    const QString captions[TabCount] = {QStringLiteral("Ausführen"), QStringLiteral("Bearbeiten"),
-                                        QStringLiteral("Konsole"), QStringLiteral("Terminal"),
-                                        QStringLiteral("Schnittstelle")};
+    const QString captions[TabCount] = {
+        QStringLiteral("Ausführen"), QStringLiteral("Bearbeiten"),    QStringLiteral("Konsole"),
+        QStringLiteral("Terminal"),  QStringLiteral("Schnittstelle"), QStringLiteral("Alarme")};
     for (int i = 0; i < TabCount; ++i) {
         bar->m_tabWidths[static_cast<std::size_t>(i)] = TabWidth;
         bar->m_captions[static_cast<std::size_t>(i)] = captions[i];
@@ -193,10 +219,35 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     form.m_consoleView = app->m_consoleView.get();
     app->m_consoleView->clear();
 
+    // The alarm list with its sheet; the alarms are saved after the instruments.
+    alarmSet().clear();
+    app->m_alarmCenter = std::make_unique<AlarmCenter>(alarmSet());
+    AlarmCenter *alarmCenter = app->m_alarmCenter.get();
+    form.m_alarmCenter = alarmCenter;
+    form.m_alarmSheet = new AlarmSheet(*alarmCenter, form.m_sheetArea);
+    addSheet(form, form.m_alarmSheet);
+    projectFile().m_trailingSections = [] { return alarmFileSections(alarmSet()); };
+    alarmCenter->m_projectFile = [] {
+        return QString::fromStdString(projectFile().m_projectFileName);
+    };
+    ConsoleView *console = app->m_consoleView.get();
+    alarmCenter->m_logNotice = [console](const QString &text) { console->addNotice(text); };
+    QObject::connect(alarmCenter, &AlarmCenter::listChanged, &form,
+                     [&form, alarmCenter] { form.showAlarmStatus(alarmCenter->statusText()); });
+
     // 11. The project file's port sections (once per process: the set list is global).
     if (!SerialPort::fileSection)
         registerPortSections(sectionRegistry());
     projectFile().m_portSections = portFileSections;
+    // The project's own settings, written only where one differs from its default.
+    if (!projectSettingsSet())
+        registerProjectSettings(sectionRegistry());
+    projectFile().m_projectSections = [] {
+        std::vector<ObjectSection> sections;
+        if (!projectSettings().isDefault())
+            sections.push_back({&projectSettings(), projectSettingsSet()});
+        return sections;
+    };
     form.m_portList = &portList();
 
     // 12. One serial port with default settings, with its tile; named after the first device
@@ -235,6 +286,7 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     registerLedSection(sectionRegistry());
     registerFileRecorder(sectionRegistry());
     registerSetPointSection(sectionRegistry());
+    registerAlarmSections(sectionRegistry());
     form.m_addInstrument = {
         [] { createAnalogGauge(); },
         [] { createNumericDisplay(); },
@@ -265,7 +317,10 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
     app->m_protocolCore->setHost(&form);
     app->m_protocolCore->setConsole(app->m_consoleView.get());
     app->m_protocolCore->setPorts(&portList());
+    app->m_protocolCore->setAlarms(&alarmSet(), alarmCenter);
     Port::setContext({app->m_protocolCore.get(), app->m_terminalView.get()});
+    // A broker port announces channels with the names and units of their instruments.
+    MqttPort::channelLabels = &channelLabelOf;
 
     // A recorder that cannot write says so in the status and the console.
     FileRecorder::noticeHook = [&form](const void *recorder, const QString &status,
@@ -273,10 +328,25 @@ std::unique_ptr<AppObjects> createApplicationObjects(MainWindow &form)
         form.showRecordingProblem(recorder, status, line);
     };
 
+    // The views' options, kept by the project; a log that cannot write says so like a recorder.
+    app->m_viewOptions = std::make_unique<ViewOptions>();
+    setCurrentViewOptions(app->m_viewOptions.get());
+    registerViewOptionsSection(sectionRegistry());
+    projectFile().m_optionSections = viewOptionSections;
+    form.m_viewOptions = app->m_viewOptions.get();
+    app->m_viewOptions->m_changed = [&form] { form.showViewOptions(); };
+    ConsoleLog &log = app->m_consoleView->log();
+    log.m_noticeHook = [&form, &log](const QString &status, const QString &line) {
+        form.showRecordingProblem(&log, status, line);
+    };
+    form.showViewOptions();
+
     // 18. The project commands.
     app->m_fileHandling = std::make_unique<ProjectCommands>(&form);
     app->m_fileHandling->m_hooks.clearSelection = [layer] { layer->clearMarks(); };
-    app->m_fileHandling->m_hooks.selectEditTab = [bar] { bar->setActive(1); };
+    // A project opened or made anew goes to edit mode, or to run mode when it is locked.
+    app->m_fileHandling->m_hooks.selectEditTab = [&form] { form.projectOpened(); };
+    app->m_fileHandling->m_hooks.clearAlarms = [alarmCenter] { alarmCenter->clear(); };
     form.m_projectCommands = app->m_fileHandling.get();
     projectFile().m_hidePropertyPanel = [] { PropertyEditor::hidePanel(); };
     ProjectCommands *files = app->m_fileHandling.get();
@@ -339,6 +409,18 @@ void secondInit(MainWindow &form)
         form.m_editMode->alignAllHandles();
     if (form.m_runSheet)
         form.m_runSheet->m_scrollArea->repaint();
+}
+
+void connectAtStart(AppObjects &app)
+{
+    MainWindow &form = app.m_form;
+    if (!app.m_protocolCore)
+        return;
+    if (form.m_tabBar)
+        form.m_tabBar->setActive(0);
+    app.m_startConnection = std::make_unique<StartConnection>(*app.m_protocolCore, form);
+    form.m_startConnection = app.m_startConnection.get();
+    app.m_startConnection->start();
 }
 
 bool installQtTranslations()

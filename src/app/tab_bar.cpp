@@ -104,6 +104,7 @@ TabBar::TabBar(QWidget *parent, int count) : QFrame(parent), m_count(std::max(0,
     m_tabWidths.assign(n, 0);
     m_captions.assign(n, QString());
     m_tabLefts.assign(n, 0);
+    m_hidden.assign(n, false);
     for (int i = 0; i < m_count; ++i) {
         auto *tab = new ModeTab(this);
         connect(tab, &ModeTab::pressed, this, &TabBar::tabPressed);
@@ -133,21 +134,50 @@ void TabBar::build()
     redrawBackground();
     if (m_count == 0)
         return;
-    m_tabLefts[0] = 2;
-    for (std::size_t i = 1; i < m_tabLefts.size(); ++i)
-        m_tabLefts[i] = m_tabLefts[i - 1] + m_tabWidths[i - 1] + 1;
     for (int i = 0; i < m_count; ++i) {
         ModeTab *tab = m_instruments[static_cast<std::size_t>(i)];
         tab->m_index = i;
         tab->m_tabText = m_captions[static_cast<std::size_t>(i)];
-        placeInactive(tab);
-        tab->drawPictures();
     }
+    placeTabs();
+    for (ModeTab *tab : m_instruments)
+        tab->drawPictures();
     if (m_activeIndex >= 0 && m_activeIndex < m_count) {
         ModeTab *tab = m_instruments[static_cast<std::size_t>(m_activeIndex)];
         tab->m_active = true;
         placeActive(tab);
     }
+}
+
+void TabBar::placeTabs()
+{
+    int left = 2;
+    for (std::size_t i = 0; i < m_tabLefts.size(); ++i) {
+        m_tabLefts[i] = left;
+        if (!m_hidden[i])
+            left += m_tabWidths[i] + 1;
+    }
+    for (std::size_t i = 0; i < m_instruments.size(); ++i) {
+        ModeTab *tab = m_instruments[i];
+        if (tab->m_active)
+            placeActive(tab);
+        else
+            placeInactive(tab);
+        tab->setVisible(!m_hidden[i]);
+    }
+}
+
+void TabBar::setTabHidden(int index, bool hidden)
+{
+    if (index < 0 || index >= m_count || m_hidden[static_cast<std::size_t>(index)] == hidden)
+        return;
+    m_hidden[static_cast<std::size_t>(index)] = hidden;
+    placeTabs();
+}
+
+bool TabBar::tabHidden(int index) const
+{
+    return index >= 0 && index < m_count && m_hidden[static_cast<std::size_t>(index)];
 }
 
 void TabBar::placeInactive(ModeTab *tab)
@@ -171,7 +201,7 @@ void TabBar::changeActive(int index)
         old->hide();
         old->m_active = false;
         placeInactive(old);
-        old->show();
+        old->setVisible(!m_hidden[static_cast<std::size_t>(m_activeIndex)]);
     }
     m_activeIndex = index;
     ModeTab *tab = m_instruments[static_cast<std::size_t>(index)];
@@ -185,14 +215,14 @@ void TabBar::changeActive(int index)
 
 void TabBar::setActive(int index)
 {
-    if (index < 0 || index >= m_count)
+    if (index < 0 || index >= m_count || tabHidden(index))
         return;
     changeActive(index);
 }
 
 void TabBar::tabPressed(ModeTab *tab)
 {
-    if (tab->m_index == m_activeIndex)
+    if (tab->m_index == m_activeIndex || tabHidden(tab->m_index))
         return;
     changeActive(tab->m_index);
 }

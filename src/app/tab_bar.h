@@ -59,8 +59,13 @@ public:
     BgrColor color() const { return m_color; }
 
     void build();
-    // Makes the tab active and calls m_onChange, also when it already is the active tab.
+    // Makes the tab active and calls m_onChange, also when it already is the active tab. A
+    // hidden tab is not made active.
     void setActive(int index);
+    // Takes a tab out of the row (the tabs after it close up) or puts it back. A hidden tab cannot
+    // be chosen; hiding the active tab leaves it active until another is chosen.
+    void setTabHidden(int index, bool hidden);
+    bool tabHidden(int index) const;
     void redrawBackground();
 
 protected:
@@ -73,5 +78,8 @@ private:
     void placeInactive(ModeTab *tab);
     void placeActive(ModeTab *tab);
 
+    void placeTabs();
+
     BgrColor m_color = 0xC0C0C0;
+    std::vector<bool> m_hidden;
 };

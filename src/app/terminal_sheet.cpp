@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "core/time_stamp_text.h"
 #include "instruments/colors.h"
 #include "instruments/rectangle_shape.h"
 
@@ -21,7 +22,13 @@ constexpr BgrColor GridLine = 0xD0D0D0;
 constexpr BgrColor StatusInactive = 0x828282;
 constexpr BgrColor StatusWaiting = 0x00FFFF;
 constexpr BgrColor StatusConnected = 0x00FF00;
+// Sent texts in blue, so that they stand apart from the frames received.
+constexpr BgrColor SentText = 0xA05000;
 constexpr int ColumnWidth = 300;
+// What a row of the command list keeps beside its text.
+constexpr int TimeRole = Qt::UserRole;
+constexpr int NumberRole = Qt::UserRole + 1;
+constexpr int FrameRole = Qt::UserRole + 2;
 constexpr int RowHeight = 20;
 
 // The command list shows horizontal grid lines only.
@@ -203,10 +210,28 @@ void TerminalView::addCommand(std::string_view text, bool forwarded)
 {
     if (text.empty())
         return;
+    queueRow(Row{std::string(text), TimeStampText::now(), forwarded, false});
+}
+
+void TerminalView::addSent(std::string_view text)
+{
+    if (text.empty())
+        return;
+    Row row{"'", TimeStampText::now(), false, true};
+    row.text.reserve(text.size() + 2);
+    // As the characters of received frames: control characters as blanks.
+    for (char c : text)
+        row.text.push_back(static_cast<unsigned char>(c) < 32 ? ' ' : c);
+    row.text.push_back('\'');
+    queueRow(std::move(row));
+}
+
+void TerminalView::queueRow(Row row)
+{
     bool post = false;
     {
         std::lock_guard lock(m_commandMutex);
-        m_pending.emplace_back(std::string(text), forwarded);
+        m_pending.push_back(std::move(row));
         if (!m_drainPosted) {
             m_drainPosted = true;
             post = true;
@@ -232,7 +257,7 @@ void TerminalView::drainCommands()
 {
     m_sinceLastDrain.start();
     m_drainTimer.stop();
-    std::vector<std::pair<std::string, bool>> rows;
+    std::vector<Row> rows;
     {
         std::lock_guard lock(m_commandMutex);
         rows.swap(m_pending);
@@ -243,7 +268,8 @@ void TerminalView::drainCommands()
     // At most MaxRows rows, the newest at the bottom. Rows that a flood would push out in the
     // same pass are only counted, and the old rows go in one step.
     const std::size_t skipped = rows.size() > std::size_t(MaxRows) ? rows.size() - MaxRows : 0;
-    m_commandCount += int(skipped);
+    m_commandCount += int(std::count_if(rows.begin(), rows.begin() + std::ptrdiff_t(skipped),
+                                        [](const Row &r) { return !r.sent; }));
     const int added = int(rows.size() - skipped);
     QTableWidget *grid = m_sheet->m_commandList;
     grid->setUpdatesEnabled(false);
@@ -253,19 +279,49 @@ void TerminalView::drainCommands()
     int row = grid->rowCount();
     grid->setRowCount(row + added);
     for (std::size_t i = skipped; i < rows.size(); ++i, ++row)
-        applyCommand(row, rows[i].first, rows[i].second);
+        applyRow(row, rows[i]);
     grid->setUpdatesEnabled(true);
     grid->scrollToBottom();
 }
 
-void TerminalView::applyCommand(int row, const std::string &text, bool forwarded)
+void TerminalView::applyRow(int row, const Row &entry)
 {
-    ++m_commandCount;
+    if (!entry.sent)
+        ++m_commandCount;
+    auto *item = new QTableWidgetItem;
+    item->setData(TimeRole, qint64(entry.time));
+    item->setData(NumberRole, entry.sent ? 0 : m_commandCount);
+    item->setData(FrameRole, QString::fromUtf8(entry.text.data(), qsizetype(entry.text.size())));
+    item->setText(rowText(*item));
+    if (entry.sent)
+        item->setForeground(toQColor(SentText));
     QTableWidget *grid = m_sheet->m_commandList;
-    grid->setItem(row, 0,
-                  new QTableWidgetItem(QString::number(m_commandCount) + QStringLiteral(" | ") +
-                                       QString::fromUtf8(text.data(), qsizetype(text.size()))));
-    grid->setItem(row, 1, new QTableWidgetItem(forwarded ? QStringLiteral("x") : QString()));
+    grid->setItem(row, 0, item);
+    grid->setItem(row, 1, new QTableWidgetItem(entry.forwarded ? QStringLiteral("x") : QString()));
+}
+
+QString TerminalView::rowText(const QTableWidgetItem &item) const
+{
+    const int number = item.data(NumberRole).toInt();
+    QString text =
+        number > 0 ? QString::number(number) + QStringLiteral(" | ") : QStringLiteral("→ ");
+    if (m_showTime) {
+        std::string stamp;
+        m_stamps.appendTimeOfDay(stamp, item.data(TimeRole).toLongLong());
+        text += QString::fromLatin1(stamp.data(), qsizetype(stamp.size())) + QLatin1Char(' ');
+    }
+    return text + item.data(FrameRole).toString();
+}
+
+void TerminalView::setShowTime(bool on)
+{
+    if (on == m_showTime)
+        return;
+    m_showTime = on;
+    QTableWidget *grid = m_sheet->m_commandList;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (QTableWidgetItem *item = grid->item(row, 0))
+            item->setText(rowText(*item));
 }
 
 void TerminalView::clear()

@@ -10,12 +10,14 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/terminal_echo.h"
+#include "core/time_stamp_text.h"
 
 class RectangleShape;
 
@@ -47,7 +49,10 @@ private:
 };
 
 // The terminal view's controller: a ring of 100 lines of 80 characters fed character by
-// character, and the list of the last 51 frames with their forwarded mark.
+// character, and the list of the last 51 frames with their forwarded mark. The texts the port
+// sends join the list as rows of their own, marked with "→" and without a number, so that a
+// request and its answer stand one below the other. Every row keeps the time it arrived (taken
+// on the receive thread); with showTime the rows show it.
 //
 // Threads: addChar and addCommand run on the receive thread of the port that feeds the
 // terminal. addChar writes the ring under ringMutex_, which Flush (GUI thread) also takes for
@@ -79,6 +84,12 @@ public:
     // Receive thread: the frame in apostrophes, as the receive thread passes it, and whether
     // Decode forwarded it.
     void addCommand(std::string_view text, bool forwarded) override;
+    // Receive thread: a text the port wrote to its line.
+    void addSent(std::string_view text) override;
+
+    // GUI thread: every row, also those listed already, shows its time ("hh:mm:ss.mmm").
+    bool showTime() const { return m_showTime; }
+    void setShowTime(bool on);
 
     // GUI thread. flush shows what arrived at once; flushWhenDue (the connection's timer) only
     // once the interval since the last pass is over.
@@ -100,12 +111,24 @@ private:
     void drainWhenDue();
     bool passDue() const;
 
-    // Fills the given row with the next numbered frame.
-    void applyCommand(int row, const std::string &text, bool forwarded);
+    struct Row
+    {
+        std::string text;
+        int64_t time = 0;
+        bool forwarded = false;
+        bool sent = false;
+    };
+    void queueRow(Row row);
+    // Fills the given row with the next numbered frame, or with a sent text.
+    void applyRow(int row, const Row &entry);
+    // The text of column 0 from what the row keeps.
+    QString rowText(const QTableWidgetItem &item) const;
 
     TerminalSheet *m_sheet;
     RectangleShape *m_statusFrame;
     std::atomic<bool> m_active{false};
+    bool m_showTime = false;
+    mutable TimeStampText m_stamps;
 
     mutable std::mutex m_ringMutex;
     std::array<std::array<char, LineLength>, RingLines> m_lines{};
@@ -116,7 +139,7 @@ private:
 
     int m_commandCount = 0;
     std::mutex m_commandMutex;
-    std::vector<std::pair<std::string, bool>> m_pending;
+    std::vector<Row> m_pending;
     bool m_drainPosted = false;
     QElapsedTimer m_sinceLastFlush;
     QElapsedTimer m_sinceLastDrain;

@@ -12,6 +12,11 @@ struct Channel
 {
     double value = 0.0;
     std::string text;
+    // When the last frame came, in seconds of the protocol core's clock. Only kept once a
+    // formula reads the channel's age (ageWatched), so that other frames cost no clock read.
+    double frameTime = 0.0;
+    bool hasFrame = false;
+    bool ageWatched = false;
     PointerList<InstrumentCore> triggerList;
     PointerList<InstrumentCore> senderList;
 };

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -149,9 +150,32 @@ void applyOperator(int32_t code, PostfixStack &stack, bool trace)
         PTRACE << "Done";
 }
 
-void applyFunction(const FunctionToken &function, PostfixStack &stack, bool trace)
+double channelAge(const Channel *channels, int32_t n, const FormulaTime &time)
+{
+    if (channels == nullptr || n < 0 || n >= ChannelCount)
+        return 0.0;
+    const Channel &channel = channels[n];
+    const double since = channel.hasFrame ? channel.frameTime : time.waitStart;
+    // A clock set back (a test clock, a frame stamped after now was read) gives no negative age.
+    return std::max(time.now - since, 0.0);
+}
+
+void applyFunction(const FunctionToken &function, PostfixStack &stack, const Channel *channels,
+                   const FormulaTime &time, bool trace)
 {
     switch (function.m_funcCode) {
+    case FunctionAbs:
+        if (trace)
+            PTRACE << "Abs ... ";
+        stack.push(std::fabs(stack.pop()));
+        break;
+    case FunctionAge:
+        if (trace)
+            PTRACE << "Age ... ";
+        // The channel's value stands in for its argument; the age replaces it.
+        stack.pop();
+        stack.push(channelAge(channels, function.m_channelNo, time));
+        break;
     case FunctionMin:
     case FunctionMax: {
         const bool isMin = function.m_funcCode == FunctionMin;
@@ -203,8 +227,23 @@ double PostfixStack::pop()
     return m_items[--m_count];
 }
 
+bool readsAge(const PostfixList &postfix)
+{
+    for (const Token *token : postfix)
+        if (token->m_tokenKind == TokenFunction &&
+            static_cast<const FunctionToken *>(token)->m_funcCode == FunctionAge)
+            return true;
+    return false;
+}
+
 double FormulaInterpreter::interpret(const PostfixList &postfix, PostfixStack &stack,
                                      const Channel *channels)
+{
+    return interpret(postfix, stack, channels, FormulaTime{});
+}
+
+double FormulaInterpreter::interpret(const PostfixList &postfix, PostfixStack &stack,
+                                     const Channel *channels, const FormulaTime &time)
 {
     const bool trace = traceOn();
     if (trace)
@@ -243,7 +282,7 @@ double FormulaInterpreter::interpret(const PostfixList &postfix, PostfixStack &s
         case TokenFunction:
             if (trace)
                 PTRACE << "Function...";
-            applyFunction(*static_cast<const FunctionToken *>(token), stack, trace);
+            applyFunction(*static_cast<const FunctionToken *>(token), stack, channels, time, trace);
             break;
         default: // a text literal: the parser never lets one through
             break;

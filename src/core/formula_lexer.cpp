@@ -41,9 +41,9 @@ const std::vector<OperatorEntry> Operators = {
 };
 
 const std::vector<FunctionEntry> Functions = {
-    {FunctionMin, "min", true, 1, 0},
-    {FunctionMax, "max", true, 1, 0},
-    {FunctionPi, "pi", false, 0, 0},
+    {FunctionMin, "min", true, 1, 0},  {FunctionMax, "max", true, 1, 0},
+    {FunctionPi, "pi", false, 0, 0},   {FunctionAbs, "abs", false, 1, 0},
+    {FunctionAge, "age", false, 1, 0},
 };
 
 // One run of Tokenise: the source without its trailing blanks and where the tokens go.
@@ -56,6 +56,7 @@ public:
     }
 
     bool run();
+    const char *error() const { return m_error; }
 
 private:
     int number(int pos);
@@ -72,12 +73,14 @@ private:
     std::string_view m_src;
     TokenList &m_tokens;
     IntList &m_channels;
+    const char *m_error = nullptr;
 };
 
 constexpr int failed = -1;
 
 int LexRun::fail(int pos, const char *message, bool fehler)
 {
+    m_error = message;
     if (traceOn()) {
         if (fehler)
             PTRACE << "Fehler";
@@ -276,6 +279,7 @@ LexResult FormulaLexer::tokenise(std::string_view source, TokenList &tokens, Int
     }
     LexRun run(source.substr(0, end), tokens, channels);
     result.ok = run.run();
+    result.error = run.error();
     if (result.ok)
         PTRACE << "## End Tokenise";
     return result;

@@ -52,6 +52,8 @@ public:
     explicit FunctionToken(int32_t code) : Token(5), m_funcCode(code) {}
     int32_t m_funcCode;
     int32_t m_argCount = 0;
+    // age: the channel whose last frame it measures from, set by the parser.
+    int32_t m_channelNo = 0;
 };
 
 class ChannelToken : public Token
@@ -109,7 +111,13 @@ enum OperatorCode {
     OperatorDiv = 15,
     OperatorPow = 16
 };
-enum FunctionCode { FunctionMin = 1, FunctionMax = 2, FunctionPi = 3 };
+enum FunctionCode {
+    FunctionMin = 1,
+    FunctionMax = 2,
+    FunctionPi = 3,
+    FunctionAbs = 4,
+    FunctionAge = 5
+};
 
 // Fixed tables, in code order; lookups by code are O(1).
 const std::vector<OperatorEntry> &operatorTable();
@@ -124,6 +132,8 @@ struct LexResult
 {
     bool ok = false;
     bool empty = false;
+    // Why the text was rejected (the trace's error text); null when it was not.
+    const char *error = nullptr;
 };
 
 class FormulaLexer

@@ -24,6 +24,7 @@ public:
         expression();
         return m_ok;
     }
+    const char *error() const { return m_error; }
 
 private:
     void expression();
@@ -55,12 +56,14 @@ private:
     std::size_t m_position = 0;
     int m_depth = 0;
     bool m_ok = true;
+    const char *m_error = nullptr;
 };
 
 void ParseRun::error(const char *message)
 {
     PTRACE << message;
     m_ok = false;
+    m_error = message;
 }
 
 // The token at the current position; past the end the formula stopped too early.
@@ -197,6 +200,7 @@ void ParseRun::functionCall()
     token = current();
     if (!token)
         return;
+    const std::size_t argumentsStart = m_postfix.size();
     int32_t count = 0;
     if (!isOperator(token, OperatorBracketClose)) {
         expression();
@@ -221,6 +225,15 @@ void ParseRun::functionCall()
         error("Parser: Wrong number of arguments!");
         return;
     }
+    if (function->m_funcCode == FunctionAge) {
+        // The age belongs to a channel, not to a value: its argument is one channel reference.
+        const Token *argument = m_postfix.size() == argumentsStart + 1 ? m_postfix.back() : nullptr;
+        if (!argument || argument->m_tokenKind != TokenChannel) {
+            error(AgeArgumentError);
+            return;
+        }
+        function->m_channelNo = static_cast<const ChannelToken *>(argument)->m_channelNo;
+    }
     function->m_argCount = count;
     put(function);
 }
@@ -229,9 +242,16 @@ void ParseRun::functionCall()
 
 bool FormulaParser::parse(TokenList &tokens, PostfixList &postfix)
 {
+    const char *error = nullptr;
+    return parse(tokens, postfix, error);
+}
+
+bool FormulaParser::parse(TokenList &tokens, PostfixList &postfix, const char *&error)
+{
     PTRACE << "## Parsing";
     ParseRun run(tokens, postfix);
     const bool ok = run.run();
+    error = run.error();
     if (traceOn()) {
         for (const Token *token : postfix)
             PTRACE << QString::fromStdString(tokenText(*token));

@@ -67,6 +67,8 @@ public:
     PostfixList m_postfix;
     bool m_compiled = false;
     bool m_sourceEmpty = false;
+    // The compiled formula reads a channel's age: it is evaluated again at every refresh pass.
+    bool m_readsAge = false;
     IntList m_channels;
     int32_t m_targetChannel = 0;
     bool m_refreshed = false;

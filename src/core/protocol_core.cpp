@@ -1,5 +1,8 @@
 #include "core/protocol_core.h"
 
+#include <chrono>
+
+#include "core/channel_updates.h"
 #include "core/compile_pass.h"
 #include "core/conversions.h"
 #include "core/trace.h"
@@ -16,10 +19,41 @@ inline bool isTypeLetter(char c)
 {
     return c == 'F' || c == 'S';
 }
+
+// Stamps a frame on a channel whose age a formula reads; the others skip the clock.
+inline void noteFrame(Channel &channel, ProtocolCore::Clock clock)
+{
+    if (channel.ageWatched) {
+        channel.frameTime = clock();
+        channel.hasFrame = true;
+    }
+}
+
+// Guarded by the decode lock.
+ChannelUpdate updates[ChannelCount];
 } // namespace
+
+const ChannelUpdate &channelUpdate(int channel)
+{
+    return updates[channel];
+}
+
+double ProtocolCore::steadySeconds()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ProtocolCore::setClock(Clock clock)
+{
+    DecodeGuard guard(*this, this);
+    m_clock = clock ? clock : &ProtocolCore::steadySeconds;
+    m_waitStart = m_clock();
+}
 
 ProtocolCore::ProtocolCore(QObject *parent) : QObject(parent)
 {
+    m_waitStart = m_clock();
     initChannels();
     m_refreshTimer.setInterval(RefreshIntervalMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &ProtocolCore::refreshTick);
@@ -44,6 +78,7 @@ void ProtocolCore::forgetInstrument(InstrumentCore *e)
         k.triggerList.remove(e);
         k.senderList.remove(e);
     }
+    m_timeDependent.remove(e);
 }
 
 void ProtocolCore::initChannels()
@@ -99,7 +134,9 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
     // The value text runs from after the type letter up to the ";".
     const std::string_view value = command.substr(d + 2, len - d - 3);
 
+    Channel &channel = m_channel[n];
     if (n == 0) {
+        noteFrame(channel, m_clock);
         if (m_console && m_console->consoleActive())
             m_console->consoleAdd(command.substr(d + 1, len - d - 2));
         else
@@ -107,7 +144,6 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
         return true;
     }
 
-    Channel &channel = m_channel[n];
     if (type == 'F') {
         const double x = stringToFloatCheck(value, ok);
         if (!ok) {
@@ -115,6 +151,9 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
             return false;
         }
         channel.value = x;
+        noteFrame(channel, m_clock);
+        ++updates[n].frames;
+        updates[n].text = false;
         if (traceOn())
             PTRACE << "Kanal=" << n << " Wert=" << x;
         forwarded = false;
@@ -122,8 +161,14 @@ bool ProtocolCore::decode(std::string_view command, bool &forwarded)
             calculate(*this, e);
             forwarded = true;
         }
+        if (m_alarms)
+            m_alarms->channelChanged(n, m_channel, m_stack,
+                                     m_alarms->readsAge() ? formulaTime() : FormulaTime{});
     } else {
         channel.text.assign(value);
+        noteFrame(channel, m_clock);
+        ++updates[n].frames;
+        updates[n].text = true;
         if (traceOn())
             PTRACE << "Stringeingang:" << QString::fromUtf8(value.data(), qsizetype(value.size()));
         forwarded = false;
@@ -156,6 +201,11 @@ void ProtocolCore::connectPorts()
     }
     m_failureShown = false;
     m_connected = m_ports ? m_ports->connectAll() : true;
+    if (m_connected) {
+        // A channel without a frame counts its age from here: before, nothing could arrive.
+        DecodeGuard guard(*this, this);
+        m_waitStart = m_clock();
+    }
     m_silenceText.clear();
     if (m_host)
         m_host->updateViewStatus();
@@ -271,15 +321,39 @@ void ProtocolCore::stopStreams()
             e->streamStop();
 }
 
+void ProtocolCore::recalculateTimeDependent()
+{
+    DecodeGuard guard(*this, this);
+    for (InstrumentCore *e : m_timeDependent)
+        calculate(*this, e);
+}
+
 void ProtocolCore::refreshTick()
 {
+    recalculateTimeDependent();
     for (InstrumentCore *e : refreshList())
         if (e->pending())
             e->showValue();
+    refreshAlarms();
     m_aliveBlink = !m_aliveBlink;
     if (m_host)
         m_host->paintAlive(m_aliveBlink ? ColorWhite : ColorBlack);
     showHealth();
+}
+
+void ProtocolCore::refreshAlarms()
+{
+    if (!m_alarms)
+        return;
+    std::vector<AlarmEvent> events;
+    {
+        DecodeGuard guard(*this, this);
+        m_alarms->evaluateAll(m_channel, m_stack,
+                              m_alarms->readsAge() ? formulaTime() : FormulaTime{});
+        events = m_alarms->takeEvents();
+    }
+    if (!events.empty() && m_alarmSink)
+        m_alarmSink->alarmEvents(events);
 }
 
 void ProtocolCore::showHealth()

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "core/alarm_set.h"
 #include "core/channel.h"
 #include "core/formula_interpreter.h"
 #include "core/instrument_core.h"
@@ -41,6 +42,14 @@ public:
     virtual ~ConsoleSink() = default;
     virtual bool consoleActive() const = 0;
     virtual void consoleAdd(std::string_view text) = 0;
+};
+
+// Receives the alarms' state changes on the GUI thread, once per refresh pass that has any.
+class AlarmEventSink
+{
+public:
+    virtual ~AlarmEventSink() = default;
+    virtual void alarmEvents(const std::vector<AlarmEvent> &events) = 0;
 };
 
 // What the protocol core shows through the main window. Everything here runs on the GUI thread.
@@ -79,8 +88,19 @@ public:
     static constexpr int PollIntervalMs = 10;
     static constexpr int MaxCommandBytes = 255;
 
+    // Seconds on a monotonic clock; the program uses the steady clock, tests a clock of their own.
+    using Clock = double (*)();
+    static double steadySeconds();
+
     explicit ProtocolCore(QObject *parent = nullptr);
     ~ProtocolCore() override;
+
+    // Replaces the clock that stamps frames and that age() reads; GUI thread, before connecting.
+    void setClock(Clock clock);
+    double clockSeconds() const { return m_clock(); }
+    // The time a formula is evaluated at: now, and the last connect (or the construction) from
+    // which channels without a frame count their age.
+    FormulaTime formulaTime() const { return {m_clock(), m_waitStart}; }
 
     Channel m_channel[ChannelCount];
     bool m_connected = false;
@@ -90,6 +110,14 @@ public:
     void setPorts(PortListInterface *ports) { m_ports = ports; }
     void setHost(ProtocolCoreHost *host) { m_host = host; }
     void setConsole(ConsoleSink *console) { m_console = console; }
+    // The alarms evaluated with every number decoded and every refresh pass, and who hears of
+    // their changes; both may be null.
+    void setAlarms(AlarmSet *alarms, AlarmEventSink *sink)
+    {
+        m_alarms = alarms;
+        m_alarmSink = sink;
+    }
+    AlarmSet *alarms() const { return m_alarms; }
     PortListInterface *ports() const { return m_ports; }
 
     void initChannels();
@@ -105,6 +133,12 @@ public:
     void startStreams();
     void stopStreams();
     void refreshTick();
+    // Evaluates again every formula that reads a channel's age, since those change with time
+    // alone; the refresh pass does it before it shows the values. Takes the decode lock.
+    void recalculateTimeDependent();
+    // Evaluates every alarm (a delay or the age of a channel changes with time alone) and hands
+    // the changes since the last call to the sink. Part of every refresh pass.
+    void refreshAlarms();
 
     void addTrigger(int channel, InstrumentCore *e);
     void addSender(int channel, InstrumentCore *e);
@@ -116,6 +150,9 @@ public:
 
     // The postfix stack; used under the decode lock only.
     PostfixStack m_stack;
+    // The formula instruments whose formula reads a channel's age; rebuilt by the compile pass
+    // under the decode lock.
+    PointerList<InstrumentCore> m_timeDependent;
 
 signals:
     // Emitted after the connection was opened or closed.
@@ -132,10 +169,14 @@ private:
     PortListInterface *m_ports = nullptr;
     ProtocolCoreHost *m_host = nullptr;
     ConsoleSink *m_console = nullptr;
+    AlarmSet *m_alarms = nullptr;
+    AlarmEventSink *m_alarmSink = nullptr;
     // The status text shown while a port waits or is silent; empty while all is well.
     QString m_silenceText;
     bool m_failureShown = false;
     QTimer m_pollTimer;
+    Clock m_clock = &ProtocolCore::steadySeconds;
+    double m_waitStart = 0.0; // written under the decode lock
     std::mutex m_decodeMutex;
     std::atomic<const void *> m_decodeOwner{nullptr};
 };

@@ -13,6 +13,7 @@
 #include "instruments/app_context.h"
 #include "instruments/colors.h"
 #include "instruments/send_repeater.h"
+#include "project/project_settings.h"
 
 namespace {
 // The one edit layer, for the handle factory (a plain function pointer).
@@ -55,8 +56,10 @@ EditHandle::EditHandle(EditLayer &panel, Instrument &element)
     : QWidget(&panel), m_instrument(&element), m_panel(panel)
 {
     setObjectName(QStringLiteral("EditComp"));
-    // Opaque, so that handles hidden behind others are not painted, and their pictures not taken.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Neither opaque nor painting: the instrument underneath shows itself. Without updates, a
+    // handle is never queued for repainting, which would cost a walk over all its siblings for
+    // each of them whenever the layer is shown.
+    setUpdatesEnabled(false);
     // Right-button presses and releases come to the handle itself; the edit mode opens the menu.
     setContextMenuPolicy(Qt::PreventContextMenu);
     m_panel.addHandle(this);
@@ -70,39 +73,6 @@ EditHandle::~EditHandle()
 void EditHandle::alignHandle()
 {
     m_panel.alignHandle(*this);
-}
-
-const QPixmap &EditHandle::picture()
-{
-    // Scrolling brings parts into view that the picture may not hold yet.
-    if (m_pictureStale || !m_pictureRect.contains(shownPart()))
-        takePicture();
-    return m_picture;
-}
-
-void EditHandle::takePicture()
-{
-    // Cleared first: a change reported while the instrument paints itself asks again.
-    m_pictureStale = false;
-    m_pictureRect = shownPart();
-    // Hidden instruments (the file recorder in run mode) paint themselves too. An empty
-    // rectangle would grab the whole instrument.
-    m_picture = m_pictureRect.isEmpty() ? QPixmap() : m_instrument->grab(m_pictureRect);
-}
-
-QRect EditHandle::shownPart() const
-{
-    return (m_panel.shownPart() & geometry()).translated(-pos());
-}
-
-void EditHandle::paintEvent(QPaintEvent *)
-{
-    const QPixmap &shown = picture();
-    QPainter p(this);
-    // What the picture leaves open shows the canvas.
-    p.fillRect(rect(), m_panel.m_hostBox->palette().color(QPalette::Window));
-    if (!shown.isNull())
-        p.drawPixmap(m_pictureRect.topLeft(), shown);
 }
 
 void EditHandle::mousePressEvent(QMouseEvent *e)
@@ -154,8 +124,7 @@ EditLayer::EditLayer(QWidget *canvas, QWidget *keyScope)
 {
     setObjectName(QStringLiteral("EditPanel"));
     setContextMenuPolicy(Qt::PreventContextMenu);
-    // Opaque: it hides the instruments, painting itself in the canvas's colour.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Not opaque and painting nothing: the canvas and its instruments show as they are.
     setGeometry(canvas->rect());
     hide();
     canvas->installEventFilter(this);
@@ -250,6 +219,9 @@ void EditLayer::buildMenus()
 
 void EditLayer::setEditMode(bool on)
 {
+    // A locked dashboard is never edited: every editing path below asks for the edit mode.
+    if (on && dashboardLocked())
+        on = false;
     if (m_editModeOn == on)
         return;
     m_editModeOn = on;
@@ -308,7 +280,7 @@ void EditLayer::placeMarkers()
 
 void EditLayer::deleteSelection()
 {
-    if (m_marked.empty())
+    if (m_marked.empty() || dashboardLocked())
         return;
     callHideProperties();
     std::vector<Instrument *> doomed;
@@ -322,25 +294,8 @@ void EditLayer::deleteSelection()
 
 void EditLayer::alignHandle(EditHandle &h)
 {
+    // The handle paints nothing: a handle that stays where it is costs no repaint.
     h.setGeometry(h.m_instrument->geometry());
-    // The picture follows when the handle is painted next. A handle outside the visible part
-    // of the canvas is painted when it is scrolled into view; marking it for repainting now
-    // would only cost the next repaint a walk over all its siblings.
-    h.m_pictureStale = true;
-    if (h.geometry().intersects(shownPart()))
-        h.update();
-}
-
-QRect EditLayer::shownPart() const
-{
-    // The layer's rectangle cut by the rectangles of its parents (the scroll box's viewport).
-    QRect r = rect();
-    QPoint offset;
-    for (const QWidget *w = this; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
-        offset -= w->pos();
-        r &= QRect(offset, w->parentWidget()->size());
-    }
-    return r;
 }
 
 void EditLayer::alignAllHandles()
@@ -434,8 +389,12 @@ void EditLayer::editMouseMove(const QPoint &canvasPos)
     }
     if (m_leftDown && m_moved) {
         m_lastPoint = canvasPos;
-        for (EditHandle *h : m_marked)
+        // The instruments themselves move, so the user sees them as they are; their settings
+        // take the new place at the release.
+        for (EditHandle *h : m_marked) {
             h->move(h->pos() + delta);
+            h->m_instrument->move(h->pos());
+        }
         for (SelectionMarker *m : m_markers)
             m->hide();
     }
@@ -483,12 +442,6 @@ void EditLayer::mouseMoveEvent(QMouseEvent *e)
 void EditLayer::mouseReleaseEvent(QMouseEvent *e)
 {
     onBackgroundReleased(e->button(), e->globalPosition().toPoint());
-}
-
-void EditLayer::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), m_hostBox->palette().color(QPalette::Window));
 }
 
 // --- keys -------------------------------------------------------------------------------------

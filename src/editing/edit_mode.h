@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMenu>
-#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -18,12 +17,10 @@ class QMouseEvent;
 class CopyPaste;
 class EditLayer;
 
-// An instrument's edit handle: a picture of the instrument at the instrument's place on the
-// edit layer. It forwards its mouse events to the layer, which does all the work.
-//
-// The picture is taken when it is needed (the handle is painted, or picture() is asked), not when
-// the instrument reports a change: loading a project or pasting runs every setter of an
-// instrument, and a picture per setter would cost far more than the setters themselves.
+// An instrument's edit handle: a see-through widget at the instrument's place on the edit layer.
+// The instrument paints itself underneath; the handle only catches the mouse and forwards its
+// events to the layer, which does all the work. It paints nothing, so entering the edit mode,
+// loading or pasting costs no picture of any instrument.
 //
 // Ownership: its Qt parent is the edit layer and its instrument holds it in m_editHandle
 // (EditHandleLink): the instrument deletes it when it goes; when the layer goes first, the
@@ -39,29 +36,15 @@ public:
     Instrument *const m_instrument;
 
     void alignHandle() override;
-    // The picture of the instrument as it is now, of the part that the canvas shows (all of it
-    // when it lies wholly in view): a picture of a huge instrument would cost gigabytes.
-    const QPixmap &picture();
-    // Where the picture lies in the handle.
-    QPoint pictureOrigin() const { return m_pictureRect.topLeft(); }
     EditLayer &panel() const { return m_panel; }
 
 protected:
-    void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
-    friend class EditLayer;
-    void takePicture();
-    // The part of the handle inside the visible part of the layer, in handle coordinates.
-    QRect shownPart() const;
-
     EditLayer &m_panel;
-    QPixmap m_picture;
-    QRect m_pictureRect; // the part of the handle that m_picture shows
-    bool m_pictureStale = true;
 };
 
 // A selection marker: a 2-pixel ring in $CFC45A, 2 pixels outside its handle. It lies on the
@@ -81,8 +64,9 @@ protected:
     void paintEvent(QPaintEvent *e) override;
 };
 
-// The edit mode: the layer that covers the run canvas while editing, the handles on it, the
-// selection and the two context menus of the canvas.
+// The edit mode: the see-through layer over the run canvas while editing, the handles on it,
+// the selection and the two context menus of the canvas. The instruments show through it as
+// they are; a drag moves the marked instruments themselves along with their handles.
 //
 // One instance, child of the canvas (m_hostBox). While it exists it is the factory of every new
 // instrument's handle and receives the instruments' position notifications; both are taken
@@ -168,7 +152,6 @@ public:
     void onPasteTriggered();
 
 protected:
-    void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
@@ -180,8 +163,6 @@ private:
     void addHandle(EditHandle *h);
     void forgetHandle(EditHandle *h);
     void buildMenus();
-    // The part of the layer inside the visible part of the canvas, in layer coordinates.
-    QRect shownPart() const;
     bool isKeyForUs(QObject *receiver) const;
     void hidePanels();
     void callHideProperties();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "editing/limit_rows.h"
 #include "editing/listings.h"
 #include "editing/property_editor.h"
 #include "instruments/file_recorder.h"
@@ -35,6 +36,8 @@ template <class T> void addChartAxisRows(PropertyListing &l)
     SeparatorRow::addRow(l);
     IntRangeRow::addRow<T>(l, "Skalenteilung", "Zeit X", "Wert Y", &T::getTimeDivisions,
                            &T::setTimeDivisions, &T::getValueDivisions, &T::setValueDivisions);
+    SeparatorRow::addRow(l);
+    addLimitRows<T>(l);
     SeparatorRow::addRow(l);
     ColorRow::addRow<T>(l, "Hintergrundfarbe", &T::getBackgroundColor, &T::setBackgroundColor);
     ColorRow::addRow<T>(l, "Kurvenhintergrund", &T::getPlotBackColor, &T::setPlotBackColor);
@@ -144,8 +147,12 @@ void buildFileRecorderListing()
     SeparatorRow::addRow(l);
     CheckBoxRow::addRow<T>(l, "Nummerierung", "Aufzeichnen", &T::getOrdinal, &T::setOrdinal);
     CheckBoxRow::addRow<T>(l, "Zeitstempel", "Aufzeichnen", &T::getTimeStamp, &T::setTimeStamp);
+    CheckBoxRow::addRow<T>(l, "Datum/Uhrzeit", "Aufzeichnen", &T::getDateAndTime,
+                           &T::setDateAndTime);
     SeparatorRow::addRow(l);
     CheckBoxRow::addRow<T>(l, "Dateiformat", "csv-kompatibel", &T::getCsvFile, &T::setCsvFile);
+    CheckBoxRow::addRow<T>(l, "Tagesdateien", "Neue Datei um 0 Uhr", &T::getDailyFiles,
+                           &T::setDailyFiles);
     SeparatorRow::addRow(l);
     HelpTextRow::addRow(
         l, 220,

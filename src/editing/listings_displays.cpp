@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "editing/limit_rows.h"
 #include "editing/listings.h"
 #include "editing/property_editor.h"
 #include "instruments/analog_gauge.h"
@@ -103,6 +104,8 @@ void buildAnalogGaugeListing()
                            &T::getThickness, &T::setThickness, &T::getSubThickness,
                            &T::setSubThickness);
     line(l);
+    addLimitRows<T>(l);
+    line(l);
     ColorRow::addRow<T>(l, QStringLiteral("Zeigerfarbe"), &T::getNeedleColor, &T::setNeedleColor);
     ColorRow::addRow<T>(l, QStringLiteral("Skalenfarbe"), &T::getScaleColor, &T::setScaleColor);
     addBackgroundColor<T>(l);
@@ -135,6 +138,8 @@ void buildNumericDisplayListing()
     IntegerRow::addRow<T>(l, QStringLiteral("Nachkommastellen"), &T::getDecimals, &T::setDecimals);
     CheckBoxRow::addRow<T>(l, QStringLiteral("Feste Kommastellen"), QString(), &T::getFixedDecimals,
                            &T::setFixedDecimals);
+    line(l);
+    addLimitRows<T>(l);
     line(l);
     addFont<T>(l);
     addBackgroundColor<T>(l);

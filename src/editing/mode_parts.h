@@ -11,7 +11,7 @@ class EditModeInterface
 public:
     virtual ~EditModeInterface() = default;
     virtual void setEditMode(bool on) = 0;
-    // Every edit handle takes its instrument's bounds and a fresh picture.
+    // Every edit handle takes its instrument's bounds.
     virtual void alignAllHandles() = 0;
     // Deletes the marked instruments ("Entfernen" on the edit page).
     virtual void deleteSelection() = 0;
@@ -48,6 +48,8 @@ public:
     virtual void addSerialPort() = 0;
     virtual void addUdpPort() = 0;
     virtual void addMqttPort() = 0;
+    virtual void addTcpPort() = 0;
+    virtual void addReplayPort() = 0;
 };
 
 // The project commands of the tool row.

@@ -10,6 +10,7 @@
 
 #include "editing/property_form.h"
 #include "instruments/colors.h"
+#include "project/project_settings.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ PropertyListing *PropertyEditor::listingFor(int32_t kind)
 
 void PropertyEditor::showFor(Instrument *instrument)
 {
-    if (instrument == nullptr)
+    if (instrument == nullptr || dashboardLocked())
         return;
     PanelState &s = state();
     PropertyListing *before = listingFor(s.currentKind);

@@ -523,6 +523,49 @@ RealPairRow::RealPairRow(PropertyListing &listing, const QString &firstCaption,
     setObjectName(QStringLiteral("TEEERealDoppel"));
 }
 
+OptionalRealPairRow::OptionalRealPairRow(PropertyListing &listing, const QString &firstCaption,
+                                         const QString &secondCaption, RowAccess<Value> first,
+                                         RowAccess<Value> second)
+    : PairRow(listing, firstCaption, secondCaption), m_first(std::move(first)),
+      m_second(std::move(second))
+{
+    setObjectName(QStringLiteral("OptionalRealPair"));
+    for (QLineEdit *edit : {m_firstEdit, m_secondEdit})
+        edit->setToolTip(QStringLiteral("leer = keine Grenze"));
+}
+
+void OptionalRealPairRow::loadFrom(Instrument &instrument)
+{
+    const auto load = [&](QLineEdit *edit, const RowAccess<Value> &access) {
+        const std::optional<Value> value = access.get(instrument);
+        if (!value)
+            return;
+        const std::optional<QString> text = *value ? realText(**value) : QString();
+        edit->setText(text.value_or(QString()));
+    };
+    load(m_firstEdit, m_first);
+    load(m_secondEdit, m_second);
+}
+
+void OptionalRealPairRow::apply(QObject *sender)
+{
+    Instrument *instrument = current();
+    if (instrument == nullptr)
+        return;
+    const auto store = [&](QLineEdit *edit, const RowAccess<Value> &access) {
+        if (edit->text().trimmed().isEmpty()) {
+            access.set(*instrument, std::nullopt);
+        } else if (const std::optional<double> value = readReal(edit)) {
+            access.set(*instrument, *value);
+        }
+    };
+    if (sender == m_firstEdit)
+        store(m_firstEdit, m_first);
+    else if (sender == m_secondEdit)
+        store(m_secondEdit, m_second);
+    loadFrom(*instrument);
+}
+
 void RealPairRow::loadFrom(Instrument &instrument)
 {
     loadReal(m_firstEdit, m_first, instrument);

@@ -362,6 +362,34 @@ private:
     RowAccess<double> m_second;
 };
 
+// Two reals that may each be missing (limits): an empty field removes the value, a text that is
+// no number gives way to the instrument's value again.
+class OptionalRealPairRow : public PairRow
+{
+public:
+    using Value = std::optional<double>;
+    template <class T, class GetA, class SetA, class GetB, class SetB>
+    static OptionalRealPairRow &addRow(PropertyListing &listing, const QString &firstCaption,
+                                       const QString &secondCaption, GetA getA, SetA setA,
+                                       GetB getB, SetB setB)
+    {
+        return *new OptionalRealPairRow(listing, firstCaption, secondCaption,
+                                        {ee_detail::makeGetter<Value, T>(std::move(getA)),
+                                         ee_detail::makeSetter<Value, T>(std::move(setA))},
+                                        {ee_detail::makeGetter<Value, T>(std::move(getB)),
+                                         ee_detail::makeSetter<Value, T>(std::move(setB))});
+    }
+    OptionalRealPairRow(PropertyListing &listing, const QString &firstCaption,
+                        const QString &secondCaption, RowAccess<Value> first,
+                        RowAccess<Value> second);
+    void loadFrom(Instrument &instrument) override;
+    void apply(QObject *sender) override;
+
+private:
+    RowAccess<Value> m_first;
+    RowAccess<Value> m_second;
+};
+
 // A check box.
 class CheckBoxRow : public PropertyRow
 {

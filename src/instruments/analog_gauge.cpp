@@ -148,13 +148,25 @@ QImage GaugeFace::renderFace(int w, int h, const QRect &part) const
     const int right = int((int64_t(7) * w) / 8);
     const int span = right - left;
 
-    const double value = std::isnan(m_gaugeValue) ? m_minScale : m_gaugeValue;
-    double r = (value - m_minScale) / (m_maxScale - m_minScale);
-    if (!(r >= 0))
-        r = 0;
-    if (r > 1)
-        r = 1;
-    const int x = left + nearest(span * r);
+    // The position of a value on the scale, kept within its ends.
+    const auto position = [&](double value) {
+        double r = (value - m_minScale) / (m_maxScale - m_minScale);
+        if (!(r >= 0))
+            r = 0;
+        if (r > 1)
+            r = 1;
+        return left + nearest(span * r);
+    };
+    const int x = position(std::isnan(m_gaugeValue) ? m_minScale : m_gaugeValue);
+
+    // The stretches beyond the limits under everything else, in the lower third.
+    const int bandHeight = std::max(h / 3, 3);
+    for (const LimitBand &band : limitBands(m_limits, m_minScale, m_maxScale)) {
+        const int a = position(band.from);
+        const int b = position(band.to);
+        p.fillRect(QRect(std::min(a, b), h - bandHeight, std::abs(b - a), bandHeight),
+                   limitColor(band.level));
+    }
 
     // The needle first: the ticks stay readable on top of it.
     p.setPen(linePen(m_needleColor, penWidth(m_thickness) + 2));
@@ -476,6 +488,13 @@ void AnalogGauge::setNeedleColor(BgrColor c)
     changed();
 }
 
+void AnalogGauge::setLimit(LimitKind kind, std::optional<double> value)
+{
+    m_gauge->m_limits.set(kind, value);
+    m_gauge->paint();
+    changed();
+}
+
 AnalogGauge *createAnalogGauge()
 {
     auto *gauge = new AnalogGauge(runCanvas());
@@ -516,6 +535,7 @@ SectionDefinition &registerAnalogGaugeSection(SectionRegistry &sets)
     set.addColor<T>("scaleColor", &T::getScaleColor, &T::setScaleColor);
     set.addColor<T>("frameColor", &T::getFrameColor, &T::setFrameColor);
     set.addInteger<T>("framewidth", &T::getFrameWidth, &T::setFrameWidth);
+    addLimitEntries<T>(set);
     g_section = &set;
     return set;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "instruments/instrument.h"
+#include "instruments/value_limits.h"
 
 class QLabel;
 class SectionDefinition;
@@ -41,6 +42,8 @@ public:
     BgrColor m_scaleBackColor = 0xFFFFFF;
     BgrColor m_scaleColor = 0x000000;
     BgrColor m_needleColor = 0x0000FF;
+    // Drawn as bands in the lower third of the scale, beneath the needle and the ticks.
+    ValueLimits m_limits;
 
     void setGaugeValue(double x);
     // Redraws the control.
@@ -127,6 +130,8 @@ public:
     void setScaleColor(BgrColor c);
     BgrColor getNeedleColor() const { return m_gauge->m_needleColor; }
     void setNeedleColor(BgrColor c);
+    std::optional<double> getLimit(LimitKind kind) const { return m_gauge->m_limits.get(kind); }
+    void setLimit(LimitKind kind, std::optional<double> value);
 
 private:
     // The divisions the scale numbers follow (see MaxLabelledDivisions and Spacing 0).

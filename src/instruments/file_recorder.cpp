@@ -49,8 +49,9 @@ QString longTimeText(const QLocale &locale, const QTime &time)
 }
 } // namespace
 
-FileRecorder::FileRecorder(QWidget *canvas, const TickClock *clock)
-    : Instrument(canvas), m_clock(clock ? *clock : systemTickClock())
+FileRecorder::FileRecorder(QWidget *canvas, const TickClock *clock, const WallClock *wallClock)
+    : Instrument(canvas), m_clock(clock ? *clock : systemTickClock()),
+      m_wallClock(wallClock ? *wallClock : systemWallClock())
 {
     m_kind = KindFileRecorder;
     m_typeName = "QXFileRec";
@@ -95,7 +96,8 @@ void FileRecorder::newValue(double x)
     Instrument::newValue(x);
     if (!m_accepting.load(std::memory_order_acquire))
         return;
-    m_exchange.put({m_clock.nowMs() - m_startTicks.load(std::memory_order_acquire), x});
+    m_exchange.put({m_clock.nowMs() - m_startTicks.load(std::memory_order_acquire), x,
+                    m_wallClock.msSinceEpoch()});
 }
 
 // --- GUI thread -------------------------------------------------------------------------------
@@ -112,9 +114,23 @@ void FileRecorder::showValue()
 {
     // Pending stays set: every refresh pass comes back to flush.
     m_exchange.drain([&](const RecordSample &s) {
-        if (m_recording)
-            writeSample(s);
+        if (!m_recording)
+            return;
+        if (m_dailyFiles) {
+            const QDateTime came = QDateTime::fromMSecsSinceEpoch(s.wallMs);
+            // Only forward: a value stamped a moment before the last change stays in the new
+            // file rather than opening the old one again.
+            if (came.date() > m_fileDay)
+                changeDay(came.date(), came);
+        }
+        writeSample(s);
     });
+    // A new day begins its file also while no value comes.
+    if (m_recording && m_dailyFiles) {
+        const QDateTime now = m_wallClock.now();
+        if (now.date() > m_fileDay)
+            changeDay(now.date(), now);
+    }
     writeWaiting();
 }
 
@@ -135,6 +151,15 @@ void FileRecorder::writeSample(const RecordSample &sample)
     QByteArray line;
     if (m_ordinal)
         line += QByteArray::number(m_sampleNumber) + separator;
+    if (m_dateAndTime) {
+        // ISO date, which every spreadsheet reads; milliseconds after the regional separator,
+        // like the seconds.
+        const QDateTime came = QDateTime::fromMSecsSinceEpoch(sample.wallMs);
+        QString time = came.toString(QStringLiteral("HH:mm:ss.zzz"));
+        time.replace(QLatin1Char('.'), QLocale().decimalPoint());
+        line += came.toString(QStringLiteral("yyyy-MM-dd")).toUtf8() + separator + time.toUtf8() +
+                separator;
+    }
     if (m_timeStamp) {
         // "0.00": always two decimals, the regional separator, no grouping.
         QString seconds = QString::number(static_cast<double>(sample.timeMs) / 1000.0, 'f', 2);
@@ -241,7 +266,19 @@ void FileRecorder::streamStart()
     m_waiting.clear();
     m_droppedLines = 0;
     m_createAgain = false;
-    m_recordFile.setFileName(recordPath());
+    const QDateTime wallNow = m_wallClock.now();
+    bool newDayFile = false;
+    if (m_dailyFiles) {
+        // Another day than the last recording's: its own file, created where it is missing.
+        newDayFile = m_started && m_fileDay != wallNow.date();
+        m_createAgain = newDayFile;
+        m_fileDay = wallNow.date();
+        m_recordFile.setFileName(recordPathOn(m_fileDay));
+    } else {
+        m_recordFile.setFileName(recordPath());
+    }
+    if (newDayFile && m_csvFile && !QFileInfo::exists(m_recordFile.fileName()))
+        writeLine("sep=;");
     const int64_t now = m_clock.nowMs();
     if (m_started) {
         m_startTicks.store(now - m_stoppedAt, std::memory_order_release);
@@ -253,15 +290,33 @@ void FileRecorder::streamStart()
         if (m_csvFile)
             writeLine("sep=;");
     }
-    const QLocale locale;
-    const QDateTime stamp = QDateTime::currentDateTime();
-    const QString start = QStringLiteral("--- ") +
-                          locale.toString(stamp.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                          longTimeText(locale, stamp.time()) + QStringLiteral(" ---");
-    writeLine(start.toUtf8());
+    writeStartLine(wallNow);
     m_recording = true;
     writeWaiting();
     m_accepting.store(true, std::memory_order_release);
+}
+
+void FileRecorder::writeStartLine(const QDateTime &time)
+{
+    const QLocale locale;
+    const QString start = QStringLiteral("--- ") +
+                          locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                          longTimeText(locale, time.time()) + QStringLiteral(" ---");
+    writeLine(start.toUtf8());
+}
+
+void FileRecorder::changeDay(const QDate &day, const QDateTime &time)
+{
+    // What the old day's file does not take now follows in the new one rather than being lost.
+    writeWaiting();
+    m_recordFile.close();
+    m_fileDay = day;
+    m_recordFile.setFileName(recordPathOn(day));
+    // Created where it is missing, appended to where the day has a file already.
+    m_createAgain = true;
+    if (m_csvFile && !QFileInfo::exists(m_recordFile.fileName()))
+        writeLine("sep=;");
+    writeStartLine(time);
 }
 
 void FileRecorder::streamStop()
@@ -316,6 +371,20 @@ QString FileRecorder::recordPath() const
     if (!extractFolder(name).isEmpty())
         return name;
     return projectFolder() + name;
+}
+
+QString FileRecorder::recordPathOn(const QDate &day) const
+{
+    const QString path = recordPath();
+    const qsizetype sep =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString date = QLatin1Char('_') + day.toString(QStringLiteral("yyyy-MM-dd"));
+    // "record.dat" gives "record_2026-12-18.dat"; a name without an extension gets the date at
+    // its end.
+    if (dot > sep + 1)
+        return path.left(dot) + date + path.mid(dot);
+    return path + date;
 }
 
 void FileRecorder::updateTitle()
@@ -388,6 +457,8 @@ SectionDefinition &registerFileRecorder(SectionRegistry &sets)
     set.addBool<T>("ordinal", &T::getOrdinal, &T::setOrdinal);
     set.addBool<T>("timestamp", &T::getTimeStamp, &T::setTimeStamp);
     set.addBool<T>("csvfile", &T::getCsvFile, &T::setCsvFile);
+    set.addSwitch<T>("datetime", &T::getDateAndTime, &T::setDateAndTime);
+    set.addSwitch<T>("dailyfile", &T::getDailyFiles, &T::setDailyFiles);
     g_set = &set;
     return set;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QFile>
 #include <QString>
 
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "core/sample_exchange.h"
+#include "core/wall_clock.h"
 #include "instruments/compare_timer.h"
 #include "instruments/instrument.h"
 
@@ -17,11 +19,13 @@ class QLabel;
 class SectionDefinition;
 class SectionRegistry;
 
-// One value on its way to the file: recording time in milliseconds and the value.
+// One value on its way to the file: recording time in milliseconds, the value, and the time of
+// day it came (milliseconds since the epoch).
 struct RecordSample
 {
     int64_t timeMs = 0;
     double value = 0.0;
+    int64_t wallMs = 0;
 };
 
 // The file recorder: writes every numeric result of its input formula to a text file, one line
@@ -36,6 +40,12 @@ struct RecordSample
 // not yet written wait in memory (up to MaxWaitingBytes) and go to the file in order once it
 // takes them, so the file always holds the start of the recording, never a gap. What still waits
 // when the connection ends is dropped, and said so.
+//
+// Two options that files written without them never see: a date and time of day column before
+// the seconds, and a file per day ("record_2026-12-18.dat") that changes at local midnight. The
+// day of a value is the day it came, so a value from just before midnight that is written just
+// after still goes to the old day's file. A day's file that exists already is appended to; the
+// numbering and the recording time go on across the change.
 //
 // Threads: newValue runs on the receive thread that decoded the value; it only stores the sample
 // in one of two fixed buffers (no allocation, no file access). showValue (the refresh pass),
@@ -55,8 +65,10 @@ public:
         std::function<void(const void *recorder, const QString &status, const QString &line)>;
     static NoticeHook noticeHook;
 
-    // The recorder reads recording times from `clock` (null: the system's tick counter).
-    explicit FileRecorder(QWidget *canvas, const TickClock *clock = nullptr);
+    // The recorder reads recording times from `clock` (null: the system's tick counter) and the
+    // time of day from `wallClock` (null: the system's clock).
+    explicit FileRecorder(QWidget *canvas, const TickClock *clock = nullptr,
+                          const WallClock *wallClock = nullptr);
     ~FileRecorder() override;
 
     QLabel *m_titleLabel = nullptr;
@@ -85,10 +97,20 @@ public:
     void setTimeStamp(bool b) { m_timeStamp = b; }
     bool getCsvFile() const { return m_csvFile; }
     void setCsvFile(bool b) { m_csvFile = b; }
+    // Date and time of day of each value, as two columns before the seconds.
+    bool getDateAndTime() const { return m_dateAndTime; }
+    void setDateAndTime(bool b) { m_dateAndTime = b; }
+    // A new file every day, with the date in its name; takes effect at the next connection.
+    bool getDailyFiles() const { return m_dailyFiles; }
+    void setDailyFiles(bool b) { m_dailyFiles = b; }
 
     // The file the next start writes: the file name, or the project folder followed by it when
     // it has no folder and extension of its own.
     QString recordPath() const;
+    // The file of one day when a file is started every day: the date before the extension.
+    QString recordPathOn(const QDate &day) const;
+    // The file being written (or tried) now.
+    QString currentPath() const { return m_recordFile.fileName(); }
 
     // State, read by tests.
     bool started() const { return m_started; }
@@ -108,6 +130,11 @@ private:
     bool recordFileVanished() const;
     void noteProblem(int errorNumber, bool writing);
     void noteWorking();
+    // The start line with the given time of day.
+    void writeStartLine(const QDateTime &time);
+    // With a file per day: the lines so far go to the old day's file, the next ones to the file
+    // of `day`, which begins with a start line at `time`.
+    void changeDay(const QDate &day, const QDateTime &time);
 
     std::string m_fileName;
     bool m_showSource = true;
@@ -115,8 +142,12 @@ private:
     bool m_csvFile = false;
     bool m_ordinal = true;
     bool m_timeStamp = false;
+    bool m_dateAndTime = false;
+    bool m_dailyFiles = false;
 
     QFile m_recordFile;
+    // With a file per day: the day of the file being written, or of the last one written.
+    QDate m_fileDay;
     // Between streamStart and streamStop, whether or not the file is open.
     bool m_recording = false;
     // A file removed while recording is created again, unlike one gone between recordings.
@@ -126,6 +157,7 @@ private:
     QString m_problem;
     SampleExchange<RecordSample, BufferSize, false> m_exchange;
     const TickClock &m_clock;
+    const WallClock &m_wallClock;
     bool m_started = false;
     int32_t m_sampleNumber = 0;
     int64_t m_stoppedAt = 0;

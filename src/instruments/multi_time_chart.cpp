@@ -162,6 +162,7 @@ SectionDefinition &registerMultiTimeChart(SectionRegistry &sets)
             [](T &o, int32_t index, BgrColor c) { o.setCurveColor(index, c); }, k);
     set.addColor<T>("frameColor", &T::getFrameColor, &T::setFrameColor);
     set.addInteger<T>("framewidth", &T::getFrameWidth, &T::setFrameWidth);
+    addLimitEntries<T>(set);
     g_set = &set;
     return set;
 }

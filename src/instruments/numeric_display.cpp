@@ -88,8 +88,14 @@ void NumericDisplay::showValue()
     // Keeps Pending set: once a value has come the display is redrawn at every refresh pass.
     if (!valueIsNumber())
         return;
+    const double x = value();
+    const LimitLevel level = m_limits.levelOf(x);
+    if (level != m_limitLevel) {
+        m_limitLevel = level;
+        applyLimitLook();
+    }
     bool ok = false;
-    std::string text = formatDisplayNumber(value(), m_decimals, m_fixedDecimals, ok);
+    std::string text = formatDisplayNumber(x, m_decimals, m_fixedDecimals, ok);
     if (!ok)
         return;
     if (m_showUnit)
@@ -240,9 +246,11 @@ void NumericDisplay::setShowUnit(bool b)
 
 FontDescription NumericDisplay::fontDescription() const
 {
-    // The labels may show a smaller size than the one chosen (see arrangeControls).
+    // The labels may show a smaller size than the one chosen (see arrangeControls); the value's
+    // colour may be a limit's, the title keeps the font's.
     FontDescription font = fontDescriptionOf(*m_valueLabel);
     font.m_size = m_fontPoints;
+    font.m_color = fontDescriptionOf(*m_titleLabel).m_color;
     return font;
 }
 
@@ -251,8 +259,38 @@ void NumericDisplay::setFontDescription(const FontDescription &font)
     applyFontDescription(*m_valueLabel, font);
     applyFontDescription(*m_titleLabel, font);
     m_fontPoints = m_valueLabel->font().pointSize();
+    applyLimitLook();
     arrangeControls();
     changed();
+}
+
+void NumericDisplay::setLimit(LimitKind kind, std::optional<double> value)
+{
+    m_limits.set(kind, value);
+    // The shown value takes its new level at once, not at the next refresh pass.
+    if (valueIsNumber()) {
+        const LimitLevel level = m_limits.levelOf(this->value());
+        if (level != m_limitLevel) {
+            m_limitLevel = level;
+            applyLimitLook();
+        }
+    }
+    changed();
+}
+
+void NumericDisplay::applyLimitLook()
+{
+    QPalette pal = m_valueLabel->palette();
+    const bool normal = m_limitLevel == LimitLevel::Normal;
+    const QColor text =
+        normal ? m_titleLabel->palette().color(QPalette::WindowText) : limitTextColor(m_limitLevel);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::WindowText, text);
+        if (!normal)
+            pal.setColor(group, QPalette::Window, limitColor(m_limitLevel));
+    }
+    m_valueLabel->setPalette(pal);
+    m_valueLabel->setAutoFillBackground(!normal);
 }
 
 NumericDisplay *createNumericDisplay()
@@ -287,6 +325,7 @@ SectionDefinition &registerNumericDisplaySection(SectionRegistry &sets)
     set.addColor<T>("bckGndColor", &T::getBackgroundColor, &T::setBackgroundColor);
     set.addColor<T>("frameColor", &T::getFrameColor, &T::setFrameColor);
     set.addInteger<T>("framewidth", &T::getFrameWidth, &T::setFrameWidth);
+    addLimitEntries<T>(set);
     g_section = &set;
     return set;
 }

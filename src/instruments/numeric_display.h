@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "instruments/instrument.h"
+#include "instruments/value_limits.h"
 
 class QLabel;
 class SectionDefinition;
@@ -66,12 +67,23 @@ public:
     void setShowUnit(bool b);
     FontDescription fontDescription() const;
     void setFontDescription(const FontDescription &font);
+    std::optional<double> getLimit(LimitKind kind) const { return m_limits.get(kind); }
+    void setLimit(LimitKind kind, std::optional<double> value);
+    const ValueLimits &limits() const { return m_limits; }
+    // The level of the value shown: beyond a warning limit the value stands on amber, beyond an
+    // alarm limit on red.
+    LimitLevel limitLevel() const { return m_limitLevel; }
 
 private:
+    // The value label's colours for the level: the font's colour while normal.
+    void applyLimitLook();
+
     QString m_valueText;
     QString m_titleText;
     // The size chosen for both labels; they show it smaller where the box is too small for it.
     int m_fontPoints = 16;
+    ValueLimits m_limits;
+    LimitLevel m_limitLevel = LimitLevel::Normal;
 };
 
 // The kind's section "QXNUMERICDISP", built once at start-up; later calls return the first.

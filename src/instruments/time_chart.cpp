@@ -90,6 +90,7 @@ SectionDefinition &registerTimeChart(SectionRegistry &sets)
     set.addColor<T>("curveColor", &T::getCurveColor, &T::setCurveColor);
     set.addColor<T>("frameColor", &T::getFrameColor, &T::setFrameColor);
     set.addInteger<T>("framewidth", &T::getFrameWidth, &T::setFrameWidth);
+    addLimitEntries<T>(set);
     g_set = &set;
     return set;
 }

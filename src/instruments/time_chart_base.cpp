@@ -122,6 +122,8 @@ void ChartView::mouseReleaseEvent(QMouseEvent *event)
 void ChartView::drawForeground(QPainter *painter, const QRectF &rect)
 {
     QChartView::drawForeground(painter, rect);
+    if (m_limitPainter)
+        m_limitPainter(painter);
     if (m_foregroundPainter)
         m_foregroundPainter(painter);
 }
@@ -197,6 +199,10 @@ TimeChartBase::TimeChartBase(QWidget *canvas, int curves, const SamplerSetup &se
     connect(chart, &QChart::plotAreaChanged, &m_refreshLater, qOverload<>(&QTimer::start));
     connect(chart, &QChart::plotAreaChanged, this, &TimeChartBase::fitAxisTicks);
     m_interaction = new ChartInteraction(*this);
+    m_chart->m_limitPainter = [this](QPainter *p) {
+        drawLimitLines(*p, m_chart->chart()->plotArea(), m_limits,
+                       [this](double v) { return valueToPlotY(v); });
+    };
 
     setExtent(m_timeMin, m_timeMax, m_valueMin, m_valueMax);
     m_chart->show();
@@ -209,6 +215,23 @@ TimeChartBase::TimeChartBase(QWidget *canvas, int curves, const SamplerSetup &se
     m_sampler->setInterval(static_cast<int32_t>(std::lrint(getSamplePeriod() * 1000.0)));
 }
 
+double TimeChartBase::valueToPlotY(double value) const
+{
+    const QRectF plot = m_chart->chart()->plotArea();
+    const double low = m_axisY->min();
+    const double high = m_axisY->max();
+    if (!(high > low))
+        return plot.bottom();
+    return plot.bottom() - (value - low) / (high - low) * plot.height();
+}
+
+void TimeChartBase::setLimit(LimitKind kind, std::optional<double> value)
+{
+    m_limits.set(kind, value);
+    m_chart->viewport()->update();
+    changed();
+}
+
 TimeChartBase::~TimeChartBase()
 {
     stopSampler();
@@ -217,6 +240,7 @@ TimeChartBase::~TimeChartBase()
     // An export in progress reads the histories; it ends first.
     delete m_interaction;
     m_interaction = nullptr;
+    m_chart->m_limitPainter = nullptr;
     delete m_chart;
     m_chart = nullptr;
 }

@@ -20,6 +20,7 @@
 #include "core/time_history.h"
 #include "instruments/compare_timer.h"
 #include "instruments/instrument.h"
+#include "instruments/value_limits.h"
 
 class QLabel;
 class QLineSeries;
@@ -37,6 +38,8 @@ public:
     ChartView(QChart *chart, QWidget *parent);
 
     std::function<void(QPainter *)> m_foregroundPainter;
+    // What lies over the curves but under the reading: the limit lines.
+    std::function<void(QPainter *)> m_limitPainter;
 
 signals:
     void rightClicked(QPoint position);
@@ -143,6 +146,12 @@ public:
     // An inactive curve is hidden; its samples are still recorded.
     bool getCurveActiveAt(int curve) const;
     void setCurveActiveAt(int curve, bool active);
+    // The limits, drawn as dashed lines across the plot at their values.
+    std::optional<double> getLimit(LimitKind kind) const { return m_limits.get(kind); }
+    void setLimit(LimitKind kind, std::optional<double> value);
+    const ValueLimits &limits() const { return m_limits; }
+    // Where a value stands on the plot now (scene coordinates of the chart view).
+    double valueToPlotY(double value) const;
 
     // State, read by tests and the benchmark.
     double lastTime() const { return m_lastTime.load(std::memory_order_acquire); }
@@ -253,6 +262,7 @@ private:
     BgrColor m_plotBackColor = 0xFFFFFF;
     std::array<BgrColor, MaxCurves> m_curveColor{};
     std::array<bool, MaxCurves> m_curveActive{true, true, true, true};
+    ValueLimits m_limits;
 
     std::atomic<double> m_samplePeriod{0.2};
     std::atomic<double> m_lastTime{0.0};

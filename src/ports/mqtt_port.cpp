@@ -1,4 +1,5 @@
 #include "ports/mqtt_port.h"
+#include "ports/frame_capture.h"
 
 #include <QHostAddress>
 #include <QRandomGenerator>
@@ -11,11 +12,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <poll.h>
 #include <sys/socket.h>
 
+#include "core/channel_updates.h"
 #include "core/trace.h"
+#include "ports/frame_capture.h"
 
 namespace {
 
@@ -147,7 +151,7 @@ std::string randomClientId()
 }
 
 MqttThread::MqttThread(MqttPort &port, const MqttSettings &settings, const PortContext &context)
-    : PortThread(port, context), m_settings(settings)
+    : PortThread(port, context), m_settings(settings), m_core(context.core)
 {
     // Frames that came from a broker are never sent to one again.
     m_forwardsFrames = false;
@@ -160,6 +164,7 @@ MqttThread::~MqttThread()
 
 void MqttThread::forwardFrame(std::string_view frame)
 {
+    FrameCapture::instance().record('S', m_captureName, frame);
     post(OutgoingText{std::string(frame), {}, {}});
 }
 
@@ -208,6 +213,29 @@ bool MqttThread::openIo()
     if (s.publishTopic.empty() ||
         mosquitto_pub_topic_check(s.publishTopic.c_str()) != MOSQ_ERR_SUCCESS)
         return refuse(QStringLiteral("Ungültiges Sendethema ") + quoted(s.publishTopic));
+    const std::optional<std::vector<int>> channels = parseChannelList(s.channelList);
+    if (!channels)
+        return refuse(QStringLiteral("Ungültige Kanalliste ") + quoted(s.channelList));
+    if (!channels->empty() &&
+        (s.channelPrefix.empty() ||
+         mosquitto_pub_topic_check((s.channelPrefix + "/1").c_str()) != MOSQ_ERR_SUCCESS))
+        return refuse(QStringLiteral("Ungültiges Kanalthema ") + quoted(s.channelPrefix));
+    const bool announces = !s.announcements.empty() || !s.withdrawals.empty();
+    if (announces &&
+        (s.discoveryPrefix.empty() ||
+         mosquitto_pub_topic_check((s.discoveryPrefix + "/sensor").c_str()) != MOSQ_ERR_SUCCESS))
+        return refuse(QStringLiteral("Ungültiges Discovery-Präfix ") + quoted(s.discoveryPrefix));
+    m_mappings.clear();
+    for (const TopicMapping &m : s.topicMappings) {
+        if (m.filter.empty())
+            continue;
+        if (mosquitto_sub_topic_check(m.filter.c_str()) != MOSQ_ERR_SUCCESS)
+            return refuse(QStringLiteral("Ungültiger Themenfilter ") + quoted(m.filter));
+        m_mappings.push_back(m);
+    }
+    m_shared.clear();
+    for (const int n : *channels)
+        m_shared.push_back(SharedChannel{n, s.channelPrefix + "/" + std::to_string(n), 0});
 
     m_client = mosquitto_new(s.clientId.c_str(), true, this);
     if (!m_client)
@@ -250,9 +278,18 @@ void MqttThread::receiveLoop()
 {
     if (m_settings.forwarding)
         addForwardTarget(this);
+    if (m_core && !m_shared.empty()) {
+        // Values from before this connection are no news.
+        DecodeGuard guard(*m_core, this);
+        for (SharedChannel &c : m_shared)
+            c.seenUpdates = channelUpdate(c.channel).frames;
+    }
     startAttempt();
     while (!terminating()) {
         publishPending();
+        if (!m_shared.empty() && m_ownLink == BrokerLink::Up &&
+            Clock::now() >= m_nextChannelPublish)
+            publishChannels();
         if (m_socketOpen) {
             const int rc = mosquitto_loop(m_client, ReadTimeoutMs, 1);
             // A callback may have handled the failure already.
@@ -413,30 +450,95 @@ void MqttThread::publishPending()
     for (const OutgoingText &o : m_outgoing) {
         const int rc = mosquitto_publish(m_client, nullptr, m_settings.publishTopic.c_str(),
                                          int(o.text.size()), o.text.data(), m_settings.qos, false);
-        if (rc == MOSQ_ERR_SUCCESS)
+        if (rc == MOSQ_ERR_SUCCESS) {
             PortCounters::add(counters().framesSent, 1);
-        else
+            echoSent(o.text);
+        } else {
             PTRACE << "MQTT:Senden fehlgeschlagen;" << mosquitto_strerror(rc);
+        }
     }
     PTRACE << "TMQTTThread.Send";
 }
 
-void MqttThread::onConnect(mosquitto *client, void *self, int rc)
+void MqttThread::publishChannels()
+{
+    m_nextChannelPublish = Clock::now() + std::chrono::milliseconds(m_settings.channelIntervalMs);
+    if (!m_core)
+        return;
+    // Only copies under the lock: the decoder waits for it.
+    m_values.clear();
+    {
+        DecodeGuard guard(*m_core, this);
+        for (std::size_t i = 0; i < m_shared.size(); ++i) {
+            SharedChannel &c = m_shared[i];
+            const ChannelUpdate &a = channelUpdate(c.channel);
+            if (a.frames == c.seenUpdates)
+                continue;
+            c.seenUpdates = a.frames;
+            const Channel &k = m_core->m_channel[c.channel];
+            m_values.push_back(ChannelValue{i, a.text, k.value, {}});
+            if (a.text)
+                m_values.back().textValue = k.text;
+        }
+    }
+    for (const ChannelValue &v : m_values) {
+        const std::string payload = v.text ? v.textValue : plainNumber(v.value);
+        const int rc = mosquitto_publish(m_client, nullptr, m_shared[v.index].topic.c_str(),
+                                         int(payload.size()), payload.data(), m_settings.qos,
+                                         m_settings.channelRetain);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            PTRACE << "MQTT:Kanal nicht veröffentlicht;" << mosquitto_strerror(rc);
+            break;
+        }
+    }
+}
+
+void MqttThread::announceChannels()
+{
+    const MqttSettings &s = m_settings;
+    const std::string node = nodeIdOf(s.channelPrefix);
+    const auto configTopic = [&](int n) {
+        return s.discoveryPrefix + "/sensor/" + node + "/" + std::to_string(n) + "/config";
+    };
+    // An empty retained message deletes the announcement.
+    for (const int n : s.withdrawals)
+        mosquitto_publish(m_client, nullptr, configTopic(n).c_str(), 0, nullptr, 1, true);
+    for (const ChannelLabel &label : s.announcements) {
+        const std::string name =
+            label.name.empty() ? "Kanal " + std::to_string(label.channel) : label.name;
+        const std::string config =
+            discoveryConfig(node, label.channel, name, label.unit,
+                            s.channelPrefix + "/" + std::to_string(label.channel));
+        mosquitto_publish(m_client, nullptr, configTopic(label.channel).c_str(), int(config.size()),
+                          config.data(), 1, true);
+    }
+}
+
+void MqttThread::subscribe()
+{
+    int rc =
+        mosquitto_subscribe(m_client, nullptr, m_settings.subscribeTopic.c_str(), m_settings.qos);
+    for (std::size_t i = 0; i < m_mappings.size() && rc == MOSQ_ERR_SUCCESS; ++i)
+        rc = mosquitto_subscribe(m_client, nullptr, m_mappings[i].filter.c_str(), m_settings.qos);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        attemptFailed(reasonOf(rc));
+        return;
+    }
+    announceChannels();
+    m_everUp = true;
+    m_retryDelay = FirstRetryDelay;
+    m_nextChannelPublish = Clock::now();
+    setLink(BrokerLink::Up, {});
+}
+
+void MqttThread::onConnect(mosquitto *, void *self, int rc)
 {
     auto *t = static_cast<MqttThread *>(self);
     if (rc != 0) {
         t->attemptFailed(refusalText(rc, !t->m_settings.userName.empty()));
         return;
     }
-    const int sub = mosquitto_subscribe(client, nullptr, t->m_settings.subscribeTopic.c_str(),
-                                        t->m_settings.qos);
-    if (sub != MOSQ_ERR_SUCCESS) {
-        t->attemptFailed(t->reasonOf(sub));
-        return;
-    }
-    t->m_everUp = true;
-    t->m_retryDelay = FirstRetryDelay;
-    t->setLink(BrokerLink::Up, {});
+    t->subscribe();
 }
 
 void MqttThread::onDisconnect(mosquitto *, void *self, int rc)
@@ -453,16 +555,37 @@ void MqttThread::onMessage(mosquitto *, void *self, const mosquitto_message *mes
     PortCounters &c = t->counters();
     PortCounters::add(c.datagrams, 1);
     PortCounters::add(c.bytesReceived, uint64_t(std::max(0, message->payloadlen)));
+    t->takeMessage(message->topic ? message->topic : "",
+                   std::string_view(static_cast<const char *>(message->payload),
+                                    std::size_t(std::max(0, message->payloadlen))));
+}
+
+void MqttThread::takeMessage(const char *topic, std::string_view payload)
+{
+    const auto matches = [topic](const std::string &filter) {
+        bool result = false;
+        return mosquitto_topic_matches_sub(filter.c_str(), topic, &result) == MOSQ_ERR_SUCCESS &&
+               result;
+    };
     // Every message stands alone, like a datagram.
-    t->m_framer.scan(
-        std::string_view(static_cast<const char *>(message->payload),
-                         std::size_t(std::max(0, message->payloadlen))),
-        [t](char c) { t->echo(c); }, [t](std::string_view frame) { t->deliver(frame); });
+    if (m_mappings.empty() || matches(m_settings.subscribeTopic))
+        m_framer.scan(
+            payload, [this](char c) { echo(c); },
+            [this](std::string_view frame) { deliver(frame); });
+    for (const TopicMapping &m : m_mappings) {
+        if (!matches(m.filter))
+            continue;
+        if (const std::optional<std::string> frame = mappedFrame(m, payload))
+            deliver(*frame);
+        else
+            PortCounters::add(counters().framesRejected, 1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 
 SectionDefinition *MqttPort::fileSection = nullptr;
+std::function<ChannelLabel(int channel)> MqttPort::channelLabels;
 
 MqttPort::MqttPort()
 {
@@ -507,6 +630,13 @@ MqttSettings MqttPort::enteredSettings() const
     s.tls = m_tls;
     s.caFile = m_caFile;
     s.forwarding = m_forwarding;
+    s.channelList = m_channelList;
+    s.channelPrefix = m_channelPrefix;
+    s.channelRetain = m_channelRetain;
+    s.channelIntervalMs = m_channelIntervalMs;
+    s.discovery = m_discovery;
+    s.discoveryPrefix = m_discoveryPrefix;
+    s.topicMappings = m_topicMappings;
     return s;
 }
 
@@ -524,7 +654,28 @@ void MqttPort::connect()
     m_news.clear();
     m_shownLink = BrokerLink::Connecting;
     m_settingsInUse = enteredSettings();
-    m_thread = std::make_unique<MqttThread>(*this, settings(), context());
+    MqttSettings s = settings();
+    // Announced are the published channels while discovery is on; taken back are those a
+    // connection of this session announced and this one does not, and with discovery off the
+    // published ones, which an earlier session may have announced.
+    const std::vector<int> channels = parseChannelList(m_channelList).value_or(std::vector<int>{});
+    std::vector<int> announced;
+    if (m_discovery) {
+        for (const int n : channels) {
+            ChannelLabel label = channelLabels ? channelLabels(n) : ChannelLabel{};
+            label.channel = n;
+            s.announcements.push_back(label);
+        }
+        announced = channels;
+    } else {
+        s.withdrawals = channels;
+    }
+    for (const int n : m_announced)
+        if (!std::binary_search(announced.begin(), announced.end(), n) &&
+            !std::binary_search(s.withdrawals.begin(), s.withdrawals.end(), n))
+            s.withdrawals.push_back(n);
+    m_announced = announced;
+    m_thread = std::make_unique<MqttThread>(*this, s, context());
     m_connected = m_thread->openLine();
     m_seenLinkChanges = -1;
     if (m_connected)
@@ -703,4 +854,33 @@ void MqttPort::setTls(bool v)
 void MqttPort::setCaFile(std::string_view s)
 {
     m_caFile.assign(s);
+}
+
+void MqttPort::setChannelIntervalMs(int32_t v)
+{
+    m_channelIntervalMs = std::clamp(v, MinChannelIntervalMs, MaxChannelIntervalMs);
+}
+
+void MqttPort::setTopicMappings(const std::vector<TopicMapping> &mappings)
+{
+    m_topicMappings.clear();
+    for (const TopicMapping &m : mappings) {
+        if (int(m_topicMappings.size()) >= TopicMapping::MaxCount)
+            break;
+        m_topicMappings.push_back(m);
+        if (m.channel < 1 || m.channel >= ChannelCount)
+            m_topicMappings.back().channel = 1;
+    }
+}
+
+void MqttPort::setTopicMapping(int index, const TopicMapping &mapping)
+{
+    if (index < 0 || index >= TopicMapping::MaxCount)
+        return;
+    std::vector<TopicMapping> mappings = m_topicMappings;
+    if (index < int(mappings.size()))
+        mappings[std::size_t(index)] = mapping;
+    else
+        mappings.push_back(mapping);
+    setTopicMappings(mappings);
 }

@@ -6,17 +6,28 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ports/payload_mapping.h"
 #include "ports/port.h"
 
 struct mosquitto;
 struct mosquitto_message;
 class MqttPort;
+
+// A channel as the instruments name it, for its announcement to other programs.
+struct ChannelLabel
+{
+    int channel = 0;
+    std::string name;
+    std::string unit;
+    bool operator==(const ChannelLabel &) const = default;
+};
 
 // The settings a broker connection is made with; copied when connecting, so that a change on
 // the interface sheet takes effect at the next connection. The password is never saved.
@@ -34,6 +45,18 @@ struct MqttSettings
     bool tls = false;
     std::string caFile;
     bool forwarding = false;
+    // Channels published for other programs, each on "<channelPrefix>/<n>".
+    std::string channelList;
+    std::string channelPrefix;
+    bool channelRetain = false;
+    int32_t channelIntervalMs = 1000;
+    bool discovery = false;
+    std::string discoveryPrefix;
+    std::vector<TopicMapping> topicMappings;
+    // Filled when connecting, not entered: the channels to announce with their names and
+    // units, and those whose announcement is to be taken back.
+    std::vector<ChannelLabel> announcements;
+    std::vector<int> withdrawals;
 
     bool operator==(const MqttSettings &) const = default;
 };
@@ -52,9 +75,13 @@ enum class BrokerLink {
 // Threads: the mosquitto client is created, used and destroyed on this thread only (the
 // library's own thread is not used), so its callbacks arrive here too. The link state and its
 // reason are written here and read by the GUI thread under m_stateMutex. forwardFrame runs on
-// other ports' receive threads and only queues the frame.
+// other ports' receive threads and only queues the frame. Shared channels are never published
+// from the decoding path: every interval this thread copies, under the decode lock, the values
+// of those that were set since, and publishes them after letting go of the lock.
 class MqttThread : public PortThread, public FrameForwardTarget
 {
+    using Clock = std::chrono::steady_clock;
+
 public:
     MqttThread(MqttPort &port, const MqttSettings &settings, const PortContext &context);
     ~MqttThread() override;
@@ -103,19 +130,44 @@ private:
     // With TLS, the reason when the socket failed while the handshake still waits for it.
     QString socketFailure() const;
     void publishPending();
+    // Every interval: the channels that were set since the last time, latest value each.
+    void publishChannels();
+    // After every connect: the announcements for Home Assistant, and their withdrawals.
+    void announceChannels();
+    void subscribe();
+    void takeMessage(const char *topic, std::string_view payload);
     void setLink(BrokerLink link, const QString &reason);
 
     MqttSettings m_settings;
+    ProtocolCore *m_core; // the context's, for the published channels' values
     mosquitto *m_client = nullptr;
     // Thread only: the socket is open (connecting or connected) and the loop must run.
     bool m_socketOpen = false;
     bool m_everUp = false;
     BrokerLink m_ownLink = BrokerLink::Connecting; // the thread's copy of m_link
-    std::chrono::steady_clock::time_point m_attemptStart{};
-    std::chrono::steady_clock::time_point m_nextAttempt{};
+    Clock::time_point m_attemptStart{};
+    Clock::time_point m_nextAttempt{};
     std::chrono::milliseconds m_retryDelay = FirstRetryDelay;
     std::vector<OutgoingText> m_outgoing;
     DatagramFramer m_framer;
+    // Thread only: the published channels, their topics and the update counts last published.
+    struct SharedChannel
+    {
+        int channel;
+        std::string topic;
+        uint32_t seenUpdates;
+    };
+    std::vector<SharedChannel> m_shared;
+    struct ChannelValue
+    {
+        std::size_t index;
+        bool text;
+        double value;
+        std::string textValue;
+    };
+    std::vector<ChannelValue> m_values;
+    Clock::time_point m_nextChannelPublish{};
+    std::vector<TopicMapping> m_mappings;
     // Thread only, per attempt: what the TLS layer saw.
     bool m_certificateSeen = false;
     int m_certificateResult = 0;
@@ -132,6 +184,10 @@ private:
 // like datagrams, and publishes every send (and, if asked, every frame the other ports take in)
 // to one topic. Defaults: broker "localhost" port 1883, a fresh random client id per
 // connection, QoS 0, keep-alive 60 s, no login, no TLS.
+//
+// For other programs it may also publish chosen channels as plain values, each on a topic of its
+// own, announce them to Home Assistant, and read other devices' topics into channels; by
+// default it does none of this.
 //
 // Connecting never waits for the broker: connect() only checks the settings and starts the
 // thread; the broker is reached in the background. If the first attempt fails (unreachable,
@@ -207,6 +263,39 @@ public:
     bool getForwarding() const { return m_forwarding; }
     void setForwarding(bool v) { m_forwarding = v; }
 
+    // Sharing with other programs; empty channel list and no mappings share nothing.
+    std::string m_channelList;
+    std::string m_channelPrefix = "pultaro/kanal";
+    bool m_channelRetain = false;
+    int32_t m_channelIntervalMs = 1000;
+    bool m_discovery = false;
+    std::string m_discoveryPrefix = "homeassistant";
+    static constexpr int32_t MinChannelIntervalMs = 50;
+    static constexpr int32_t MaxChannelIntervalMs = 3600000;
+
+    const std::string &getChannelList() const { return m_channelList; }
+    void setChannelList(std::string_view s) { m_channelList.assign(s); }
+    const std::string &getChannelPrefix() const { return m_channelPrefix; }
+    void setChannelPrefix(std::string_view s) { m_channelPrefix.assign(s); }
+    bool getChannelRetain() const { return m_channelRetain; }
+    void setChannelRetain(bool v) { m_channelRetain = v; }
+    int32_t getChannelIntervalMs() const { return m_channelIntervalMs; }
+    // Clamped to MinChannelIntervalMs to MaxChannelIntervalMs.
+    void setChannelIntervalMs(int32_t v);
+    bool getDiscovery() const { return m_discovery; }
+    void setDiscovery(bool v) { m_discovery = v; }
+    const std::string &getDiscoveryPrefix() const { return m_discoveryPrefix; }
+    void setDiscoveryPrefix(std::string_view s) { m_discoveryPrefix.assign(s); }
+    const std::vector<TopicMapping> &topicMappings() const { return m_topicMappings; }
+    // At most TopicMapping::MaxCount rows; channels out of range go to 1.
+    void setTopicMappings(const std::vector<TopicMapping> &mappings);
+    // Replaces the row at index, or appends it when index is at or past the end.
+    void setTopicMapping(int index, const TopicMapping &mapping);
+
+    // Set by the start-up: the name and unit the instruments give a channel (empty if none).
+    // Called on the GUI thread when connecting.
+    static std::function<ChannelLabel(int channel)> channelLabels;
+
     // The settings with the password of the session or, failing that, of the environment, and
     // the client id to use.
     MqttSettings settings() const;
@@ -235,6 +324,9 @@ private:
     MqttSettings m_settingsInUse;
     QStringList m_news;
     int m_seenLinkChanges = -1;
+    std::vector<TopicMapping> m_topicMappings;
+    // The channels this session announced, so that a later connect can take them back.
+    std::vector<int> m_announced;
 };
 
 // A client id as the broker needs one: "pultaro-" and 8 random hexadecimal digits.

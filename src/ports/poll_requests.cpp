@@ -60,7 +60,7 @@ void PortPoller::sendRequest(std::size_t index)
     if (!m_port.m_connected)
         return;
     ++m_sent;
-    m_port.send(m_frames[index]);
+    Port::sendThrough(m_port, m_frames[index]);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/trace.h"
+#include "ports/frame_capture.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ ForwardTargets &forwardTargets()
 void forwardToTargets(std::string_view frame)
 {
     ForwardTargets &f = forwardTargets();
-    if (f.count.load(std::memory_order_acquire) == 0)
+    if (f.count.load(std::memory_order_acquire) == 0 || Port::replayRunning())
         return;
     std::lock_guard lock(f.mutex);
     for (FrameForwardTarget *t : f.targets)
@@ -188,6 +189,7 @@ QStringList Port::takeAllLinkNews()
     for (Port *p : allPorts())
         if (p->m_connected)
             news += p->takeLinkNews();
+    news += FrameCapture::instance().takeNews();
     return news;
 }
 
@@ -267,6 +269,8 @@ bool Port::connectAll()
     }
     if (!result)
         disconnectAll();
+    else
+        CaptureSettings::instance().apply();
     return result;
 }
 
@@ -278,6 +282,7 @@ void Port::disconnectAll()
         p->stopPolling();
         p->disconnect();
     }
+    CaptureSettings::instance().apply();
 }
 
 void Port::startAll()
@@ -299,7 +304,24 @@ bool Port::anyConnectionLost()
 void Port::sendAll(std::string_view text)
 {
     for (Port *p : allPorts())
-        p->send(text);
+        sendThrough(*p, text);
+}
+
+void Port::sendThrough(Port &port, std::string_view text)
+{
+    if (replayRunning()) {
+        PTRACE << "Replay running, nothing sent";
+        return;
+    }
+    if (port.m_connected && FrameCapture::instance().active())
+        FrameCapture::instance().record('S', port.displayName().toStdString(), text);
+    port.send(text);
+}
+
+std::atomic<int> &Port::replayCount()
+{
+    static std::atomic<int> count{0};
+    return count;
 }
 
 void Port::setTerminalPort(int n)
@@ -316,6 +338,7 @@ void Port::removeAll()
     // Each port takes itself out of the list as it is destroyed; last first.
     while (!allPorts().empty())
         delete allPorts().back();
+    CaptureSettings::instance().apply();
     if (afterRemoveAll)
         afterRemoveAll();
 }
@@ -345,7 +368,8 @@ PortList &portList()
 
 // ---------------------------------------------------------------------------------------------
 
-PortThread::PortThread(Port &port, const PortContext &context) : m_port(port), m_context(context)
+PortThread::PortThread(Port &port, const PortContext &context)
+    : m_port(port), m_captureName(port.displayName().toStdString()), m_context(context)
 {
     m_quoted.reserve(MaxFrameBytes + 2);
 }
@@ -444,6 +468,8 @@ bool PortThread::pauseUnlessStopped(std::chrono::milliseconds duration)
 
 void PortThread::deliver(std::string_view frame)
 {
+    if (m_capturesFrames)
+        FrameCapture::instance().record('R', m_captureName, frame);
     // Handed on first, so that whoever sees the frame decoded knows it was handed on too.
     if (m_forwardsFrames)
         forwardToTargets(frame);

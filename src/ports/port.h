@@ -151,6 +151,11 @@ public:
     static void startAll();
     static bool anyConnectionLost();
     static void sendAll(std::string_view text);
+    // Hands a text to one port for sending, the way every send goes: into the capture, and
+    // nowhere at all while a replay runs (nothing may reach a device then).
+    static void sendThrough(Port &port, std::string_view text);
+    // While a replay port is connected, the ports send nothing and forward nothing.
+    static bool replayRunning() { return replayCount().load(std::memory_order_acquire) > 0; }
     // The reason of the last failed connectAll or lost line (empty if none).
     static QString lastFailure();
     // takeLinkNews of every port, in list order.
@@ -182,6 +187,8 @@ protected:
         if (m_box)
             m_box->updateText();
     }
+    // A replay port counts itself in while connected.
+    static std::atomic<int> &replayCount();
 
 private:
     void startPolling();
@@ -270,6 +277,12 @@ protected:
         if (m_context.echo && feeds())
             m_context.echo->addChar(c);
     }
+    // After a text went out on the line: shown in the terminal view if this port feeds it.
+    void echoSent(std::string_view text)
+    {
+        if (m_context.echo && feeds())
+            m_context.echo->addSent(text);
+    }
     // Hands the frame on to the forwarding targets if this port's frames are forwarded, decodes
     // it under the decode lock, counts it and echoes it as a command.
     void deliver(std::string_view frame);
@@ -285,6 +298,11 @@ protected:
     // False for a port whose received frames must not be forwarded (the forwarding port
     // itself, so that frames never go round in circles). Set before the thread starts.
     bool m_forwardsFrames = true;
+    // False for a port whose frames must not go into the capture (a replay, which may read the
+    // very file). Set before the thread starts.
+    bool m_capturesFrames = true;
+    // The port's name as the capture lines show it; fixed while connected.
+    std::string m_captureName;
 
 private:
     enum class Phase { Idle, Opening, Open, Failed, Receiving };

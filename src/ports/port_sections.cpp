@@ -1,10 +1,18 @@
 #include "ports/port_sections.h"
 
+#include "ports/frame_capture.h"
 #include "ports/mqtt_port.h"
+#include "ports/payload_mapping.h"
 #include "ports/poll_requests.h"
+#include "ports/replay_port.h"
 #include "ports/serial_port.h"
+#include "ports/tcp_port.h"
 #include "ports/udp_port.h"
 #include "project/project_file.h"
+
+namespace {
+SectionDefinition *captureSection = nullptr;
+} // namespace
 
 void registerPortSections(SectionRegistry &sets)
 {
@@ -45,7 +53,44 @@ void registerPortSections(SectionRegistry &sets)
     mqtt.addBool<MqttPort>("forward", &MqttPort::getForwarding, &MqttPort::setForwarding);
     mqtt.addInteger<MqttPort>("silenceSeconds", &Port::getSilenceSeconds, &Port::setSilenceSeconds);
     addPollEntries(mqtt);
+    mqtt.addString<MqttPort>("channels", &MqttPort::getChannelList, &MqttPort::setChannelList);
+    mqtt.addString<MqttPort>("channelTopic", &MqttPort::getChannelPrefix,
+                             &MqttPort::setChannelPrefix);
+    mqtt.addBool<MqttPort>("channelRetain", &MqttPort::getChannelRetain,
+                           &MqttPort::setChannelRetain);
+    mqtt.addInteger<MqttPort>("channelInterval", &MqttPort::getChannelIntervalMs,
+                              &MqttPort::setChannelIntervalMs);
+    mqtt.addBool<MqttPort>("discovery", &MqttPort::getDiscovery, &MqttPort::setDiscovery);
+    mqtt.addString<MqttPort>("discoveryPrefix", &MqttPort::getDiscoveryPrefix,
+                             &MqttPort::setDiscoveryPrefix);
+    addTopicMappingEntries(mqtt);
     MqttPort::fileSection = &mqtt;
+
+    SectionDefinition &tcp = sets.createSet("QXTCPPORT", [] { return TcpPort::factory(); });
+    tcp.addInteger<TcpPort>("mode", &TcpPort::getMode, &TcpPort::setMode);
+    tcp.addString<TcpPort>("host", &TcpPort::getHost, &TcpPort::setHost);
+    tcp.addInteger<TcpPort>("port", &TcpPort::getTcpPort, &TcpPort::setTcpPort);
+    tcp.addString<TcpPort>("listenIp", &TcpPort::getListenIp, &TcpPort::setListenIp);
+    tcp.addInteger<TcpPort>("silenceSeconds", &Port::getSilenceSeconds, &Port::setSilenceSeconds);
+    addPollEntries(tcp);
+    TcpPort::fileSection = &tcp;
+
+    SectionDefinition &replay =
+        sets.createSet("QXREPLAYPORT", [] { return ReplayPort::factory(); });
+    replay.addString<ReplayPort>("file", &ReplayPort::getFileName, &ReplayPort::setFileName);
+    replay.addInteger<ReplayPort>("speed", &ReplayPort::getSpeed, &ReplayPort::setSpeed);
+    replay.addInteger<ReplayPort>("silenceSeconds", &Port::getSilenceSeconds,
+                                  &Port::setSilenceSeconds);
+    ReplayPort::fileSection = &replay;
+
+    // One per project, written only when set, so that other projects stay as they were.
+    SectionDefinition &capture =
+        sets.createSet("QXCAPTURE", [] { return &CaptureSettings::instance(); });
+    capture.addBool<CaptureSettings>("capture", &CaptureSettings::getEnabled,
+                                     &CaptureSettings::setEnabled);
+    capture.addString<CaptureSettings>("file", &CaptureSettings::getFileName,
+                                       &CaptureSettings::setFileName);
+    captureSection = &capture;
 }
 
 std::vector<ObjectSection> portFileSections()
@@ -53,5 +98,7 @@ std::vector<ObjectSection> portFileSections()
     std::vector<ObjectSection> sections;
     for (Port *p : Port::ports())
         sections.push_back(ObjectSection{p, p->m_fileSet});
+    if (captureSection && CaptureSettings::instance().isSet())
+        sections.push_back(ObjectSection{&CaptureSettings::instance(), captureSection});
     return sections;
 }

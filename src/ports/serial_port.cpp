@@ -263,6 +263,7 @@ void SerialThread::writeAll(const std::string &text)
             return;
     }
     PortCounters::add(counters().framesSent, 1);
+    echoSent(text);
 }
 
 void SerialThread::receiveLoop()

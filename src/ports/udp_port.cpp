@@ -164,8 +164,11 @@ void UdpThread::sendDatagram(const OutgoingText &o)
             PTRACE << "UDP.Connect:Fehler beim Senden; " << error;
         }
     }
-    if (m_socket->writeDatagram(o.text.data(), qint64(o.text.size()), m_remote, m_remotePort) >= 0)
+    if (m_socket->writeDatagram(o.text.data(), qint64(o.text.size()), m_remote, m_remotePort) >=
+        0) {
         PortCounters::add(counters().framesSent, 1);
+        echoSent(o.text);
+    }
     PTRACE << "TUDPThread.Send";
 }
 

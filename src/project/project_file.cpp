@@ -141,6 +141,11 @@ bool ProjectFile::saveProject(QIODevice &device)
 
 void ProjectFile::saveSections()
 {
+    if (m_projectSections)
+        for (const ObjectSection &section : m_projectSections())
+            if (section.object != nullptr && section.set != nullptr)
+                saveSet(*section.set, *section.object);
+
     if (m_portSections)
         for (const ObjectSection &port : m_portSections())
             if (port.object != nullptr && port.set != nullptr)
@@ -159,6 +164,15 @@ void ProjectFile::saveSections()
         }
         saveSet(*element->m_fileSet, *element);
     }
+
+    if (m_trailingSections)
+        for (const ObjectSection &section : m_trailingSections())
+            if (section.object != nullptr && section.set != nullptr)
+                saveSet(*section.set, *section.object);
+    if (m_optionSections)
+        for (const ObjectSection &options : m_optionSections())
+            if (options.object != nullptr && options.set != nullptr)
+                saveSet(*options.set, *options.object);
 }
 
 bool ProjectFile::loadProject()

@@ -56,9 +56,19 @@ public:
         return addValue<RealEntry, T>(key, std::move(get), std::move(set));
     }
     template <class T, class Get, class Set>
+    OptionalRealEntry &addOptionalReal(std::string_view key, Get get, Set set)
+    {
+        return addValue<OptionalRealEntry, T>(key, std::move(get), std::move(set));
+    }
+    template <class T, class Get, class Set>
     BoolEntry &addBool(std::string_view key, Get get, Set set)
     {
         return addValue<BoolEntry, T>(key, std::move(get), std::move(set));
+    }
+    template <class T, class Get, class Set>
+    SwitchEntry &addSwitch(std::string_view key, Get get, Set set)
+    {
+        return addValue<SwitchEntry, T>(key, std::move(get), std::move(set));
     }
     template <class T, class Get, class Set>
     StringEntry &addString(std::string_view key, Get get, Set set)
@@ -154,9 +164,10 @@ struct ObjectSection
     SectionDefinition *set = nullptr;
 };
 
-// Reads and writes project files: the ports' sections first, then one section per instrument
-// of the element list, in list order. Loading creates objects through the sets' factories in
-// file order and clears nothing.
+// Reads and writes project files: the project's own settings where it has any, the ports'
+// sections, then one section per instrument of the element list, in list order, then the alarms
+// and the views' options. Loading creates objects through the sets' factories in file order and
+// clears nothing.
 //
 // Text is UTF-8 without a byte-order mark; lines are written with CR LF and without trailing
 // characters below code 33; CR LF and LF are read. A file is written to a temporary file and
@@ -185,6 +196,13 @@ public:
     // Wired at start-up: the ports with their sections, in port-list order; hiding the property
     // panel before a load; showing a message to the user.
     std::function<std::vector<ObjectSection>()> m_portSections;
+    // Sections saved after the instruments (the alarms); wired at start-up.
+    std::function<std::vector<ObjectSection>()> m_trailingSections;
+    // Wired at start-up: the sections of the project as a whole, written before the ports; an
+    // object left out is not written.
+    std::function<std::vector<ObjectSection>()> m_projectSections;
+    // Sections of the project's own options, written after the instruments.
+    std::function<std::vector<ObjectSection>()> m_optionSections;
     std::function<void()> m_hidePropertyPanel;
     std::function<void(const std::string &)> m_showMessage;
     // Called during a load after each section read, with the bytes read so far and the file's

@@ -138,6 +138,29 @@ std::optional<double> RealEntry::parse(std::string_view text) const
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
+std::optional<std::string> OptionalRealEntry::valueToText(SectionObject &object)
+{
+    if (!m_getter)
+        return std::nullopt;
+    const std::optional<std::optional<double>> value = m_getter(object);
+    if (!value || !*value)
+        return std::nullopt;
+    return format(*value);
+}
+
+std::string OptionalRealEntry::format(const std::optional<double> &value) const
+{
+    bool ok = false;
+    return value ? floatToStringCheck(*value, ok) : std::string();
+}
+
+std::optional<std::optional<double>> OptionalRealEntry::parse(std::string_view text) const
+{
+    bool ok = false;
+    const double value = stringToFloatCheck(text, ok);
+    return ok ? std::optional<std::optional<double>>(value) : std::nullopt;
+}
+
 std::string BoolEntry::format(const bool &value) const
 {
     return boolToText(value);

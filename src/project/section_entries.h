@@ -182,6 +182,20 @@ protected:
     std::optional<double> parse(std::string_view text) const override;
 };
 
+// A real that may be missing (a limit that is not set): written like a real, and not written at
+// all while missing, so that a file without the setting reads as missing. Copying copies a
+// missing value too.
+class OptionalRealEntry : public ValueEntry<std::optional<double>>
+{
+public:
+    using ValueEntry::ValueEntry;
+    std::optional<std::string> valueToText(SectionObject &object) override;
+
+protected:
+    std::string format(const std::optional<double> &value) const override;
+    std::optional<std::optional<double>> parse(std::string_view text) const override;
+};
+
 // "true" or "false"; a text that begins with one of them is read as it.
 class BoolEntry : public ValueEntry<bool>
 {
@@ -191,6 +205,22 @@ public:
 protected:
     std::string format(const bool &value) const override;
     std::optional<bool> parse(std::string_view text) const override;
+};
+
+// A switch that a section gained later: written only while it is on, so that an object that
+// leaves it off is saved exactly as before the switch existed. Read like any boolean.
+class SwitchEntry : public BoolEntry
+{
+public:
+    using BoolEntry::BoolEntry;
+
+    std::optional<std::string> valueToText(SectionObject &object) override
+    {
+        const std::optional<bool> on = m_getter ? m_getter(object) : std::nullopt;
+        if (!on || !*on)
+            return std::nullopt;
+        return BoolEntry::valueToText(object);
+    }
 };
 
 // Written as $BBGGRR with 8 hex digits; read as hex after "$" or as decimal.

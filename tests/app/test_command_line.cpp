@@ -44,6 +44,17 @@ TEST(CommandLine, ArgumentsChooseWhatTheProgramDoes)
         {{"a.pulx", "b.pulx"}, Action::Fail, {}, "Es kann nur eine Projektdatei geöffnet werden."},
         {{"-style"}, Action::Fail, {}, "Nach „-style“ fehlt ein Wert."},
         {{"--version=2"}, Action::Fail, {}, "Die Option „--version“ nimmt keinen Wert an."},
+        {{"--connect=ja", "a.pulx"}, Action::Fail, {}, "„--connect“ nimmt keinen Wert an."},
+        {{"--lock", "--unlock", "a.pulx"},
+         Action::Fail,
+         {},
+         "„--lock“ und „--unlock“ schließen einander aus."},
+        {{"-l", "a.pulx", "--unlock"}, Action::Fail, {}, "schließen einander aus"},
+        {{"--unlock"}, Action::Fail, {}, "„--unlock“ braucht eine Projektdatei."},
+        {{"-cf", "a.pulx"}, Action::Fail, {}, "Unbekannte Option „-cf“."},
+        {{"--verbinden"}, Action::Fail, {}, "Unbekannte Option „--verbinden“."},
+        {{"--help"}, Action::ShowHelp, {}, "-l, --lock"},
+        {{"--help"}, Action::ShowHelp, {}, "  --unlock "},
     };
     for (const ParseCase &c : cases) {
         const QString shown = c.arguments.join(QLatin1Char(' '));
@@ -65,6 +76,44 @@ TEST(CommandLine, ArgumentsChooseWhatTheProgramDoes)
             EXPECT_TRUE(result.message.contains(QStringLiteral("pultaro --help")))
                 << "a wrong command line points to the help";
         }
+    }
+}
+
+// The start options in their short and long forms, alone and together, before and after the
+// project file; what is not given stays off.
+TEST(CommandLine, StartOptionsCombine)
+{
+    using Lock = CommandLine::Lock;
+    const struct
+    {
+        QStringList arguments;
+        bool connect, fullScreen;
+        Lock lock;
+        const char *projectPath;
+    } cases[] = {
+        {{"a.pulx"}, false, false, Lock::AsProject, "a.pulx"},
+        {{"-c", "a.pulx"}, true, false, Lock::AsProject, "a.pulx"},
+        {{"--connect"}, true, false, Lock::AsProject, ""},
+        {{"-f"}, false, true, Lock::AsProject, ""},
+        {{"a.pulx", "--fullscreen"}, false, true, Lock::AsProject, "a.pulx"},
+        {{"-l"}, false, false, Lock::Locked, ""},
+        {{"--lock", "a.pulx"}, false, false, Lock::Locked, "a.pulx"},
+        {{"--unlock", "a.pulx"}, false, false, Lock::Unlocked, "a.pulx"},
+        {{"-c", "-f", "-l", "a.pulx"}, true, true, Lock::Locked, "a.pulx"},
+        {{"--connect", "--fullscreen", "--lock", "a.pulx"}, true, true, Lock::Locked, "a.pulx"},
+        {{"a.pulx", "-l", "-c", "-platform", "offscreen"}, true, false, Lock::Locked, "a.pulx"},
+        {{"-c", "-c", "a.pulx"}, true, false, Lock::AsProject, "a.pulx"},
+        {{"--unlock", "-c", "-f", "a.pulx"}, true, true, Lock::Unlocked, "a.pulx"},
+    };
+    for (const auto &c : cases) {
+        const std::string shown = c.arguments.join(QLatin1Char(' ')).toStdString();
+        const CommandLine result =
+            parseCommandLine(QStringList{QStringLiteral("pultaro")} + c.arguments);
+        ASSERT_EQ(result.action, Action::Run) << shown << ": " << result.message.toStdString();
+        EXPECT_EQ(result.connectAtStart, c.connect) << shown;
+        EXPECT_EQ(result.fullScreen, c.fullScreen) << shown;
+        EXPECT_EQ(result.lock, c.lock) << shown;
+        EXPECT_EQ(result.projectPath, QString::fromUtf8(c.projectPath)) << shown;
     }
 }
 
@@ -92,6 +141,8 @@ TEST(CommandLine, ProgramAnswersWithoutADisplay)
         {{"--help"}, 0, "Zeigt diese Hilfe an.", ""},
         {{"--gibtsnicht"}, 2, "", "Unbekannte Option „--gibtsnicht“."},
         {{"a.pulx", "b.pulx"}, 2, "", "nur eine Projektdatei"},
+        {{"--lock", "--unlock", "a.pulx"}, 2, "", "schließen einander aus"},
+        {{"--unlock"}, 2, "", "braucht eine Projektdatei"},
     };
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})

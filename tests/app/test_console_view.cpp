@@ -1,6 +1,9 @@
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -9,7 +12,9 @@
 #include <vector>
 
 #include "app/console_sheet.h"
+#include "core/time_stamp_text.h"
 #include "instruments/rectangle_shape.h"
+#include "log_file_lines.h"
 
 namespace {
 
@@ -35,6 +40,15 @@ protected:
     QStringList shownLines() const
     {
         return m_sheet.m_textView->toPlainText().split(QLatin1Char('\n'));
+    }
+    // The lines with every time of day replaced by "<t>".
+    QStringList shownLinesWithoutTimes() const
+    {
+        static const QRegularExpression time(QStringLiteral(R"(\d\d:\d\d:\d\d\.\d{3})"));
+        QStringList lines = shownLines();
+        for (QString &line : lines)
+            line.replace(time, QStringLiteral("<t>"));
+        return lines;
     }
 
     ConsoleSheet m_sheet{nullptr};
@@ -258,6 +272,116 @@ TEST_F(ConsoleViewTest, StatusFrameShowsActiveAndConnected)
         m_console.updateStatus(c.connected);
         EXPECT_EQ(m_statusFrame.penColor(), c.pen) << c.active << c.connected;
     }
+}
+
+TEST_F(ConsoleViewTest, ShowsArrivalTimesOnlyWhenSwitchedOn)
+{
+    const struct
+    {
+        const char *name;
+        bool showTime;
+        std::vector<std::string> texts;
+        QStringList lines;
+    } cases[] = {
+        {"off", false, {"SEins\\n", "SZwei"}, {"Eins", "Zwei"}},
+        {"on", true, {"SEins\\n", "SZwei"}, {"<t> Eins", "<t> Zwei"}},
+        {"a continued line has one time", true, {"F12,3", "F4\\n"}, {"<t> 12,34", ""}},
+        {"an empty line has its time", true, {"S\\n\\n"}, {"<t>", "<t>", ""}},
+        {"an empty text begins no line", true, {"S"}, {""}},
+    };
+    for (const auto &c : cases) {
+        m_console.setShowTime(c.showTime);
+        m_console.clear();
+        for (const std::string &t : c.texts)
+            m_console.add(t);
+        EXPECT_EQ(shownLinesWithoutTimes(), c.lines) << c.name;
+    }
+}
+
+// Switched on within a line, the time waits for the next line; a notice of the program ends the
+// device's line, and its continuation begins a line with its own time.
+TEST_F(ConsoleViewTest, ATimeOnlyEverBeginsALine)
+{
+    m_console.add("SHal");
+    m_console.setShowTime(true);
+    m_console.add("Slo\\nWelt");
+    m_console.addNotice(QStringLiteral("Verbindung verloren"));
+    m_console.add("S!\\n");
+    EXPECT_EQ(shownLinesWithoutTimes(),
+              (QStringList{"Hallo", "<t> Welt", "Verbindung verloren", "<t> !", ""}));
+}
+
+TEST_F(ConsoleViewTest, TheTimeIsTakenWhenTheLineArrivesNotWhenItIsShown)
+{
+    m_console.setShowTime(true);
+    const int64_t before = TimeStampText::now();
+    std::thread receiver([this] { m_console.consoleAdd("SEins\\n"); });
+    receiver.join();
+    const int64_t after = TimeStampText::now();
+    // The GUI thread shows it only once the clock has moved on.
+    while (TimeStampText::now() < after + 200)
+        std::this_thread::yield();
+    showQueued();
+    const QString line = shownLines().first();
+    ASSERT_TRUE(line.endsWith(QStringLiteral(" Eins"))) << line.toStdString();
+    const QTime shown = QTime::fromString(line.left(12), QStringLiteral("hh:mm:ss.zzz"));
+    ASSERT_TRUE(shown.isValid()) << line.toStdString();
+    const QTime from = QDateTime::fromMSecsSinceEpoch(before).time();
+    const QTime to = QDateTime::fromMSecsSinceEpoch(after).time();
+    // Across midnight the range wraps.
+    EXPECT_TRUE(from <= to ? (from <= shown && shown <= to) : (shown >= from || shown <= to))
+        << line.toStdString();
+}
+
+// A flood from a receive thread, its lines split over frames: the box keeps 201 lines, the log
+// every one of them, across its rotations, and also the line begun when the box is cleared.
+// Nothing is logged while the console is off.
+TEST(ConsoleViewLogTest, TheLogHoldsEveryLineThatArrivedAcrossRotations)
+{
+    ConsoleLogLimits limits;
+    limits.rotateBytes = 64 * 1024;
+    limits.keepFiles = 5;
+    limits.writeIntervalMs = 20;
+    ConsoleSheet sheet(nullptr);
+    RectangleShape frame;
+    ConsoleView console(&sheet, &frame, limits);
+    console.clear();
+    console.setActive(true);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("konsole.log"));
+    console.log().start(path);
+
+    constexpr int Count = 5000;
+    QStringList expected;
+    for (int i = 1; i <= Count; ++i)
+        expected << QStringLiteral("Zeile %1 vom Gerät").arg(i);
+    std::thread receiver([&console] {
+        for (int i = 1; i <= Count; ++i) {
+            console.consoleAdd("SZeile " + std::to_string(i));
+            console.consoleAdd("S vom Gerät\\n");
+        }
+    });
+    receiver.join();
+    const QString last = QStringLiteral("Zeile %1 vom Gerät").arg(Count);
+    QElapsedTimer t;
+    t.start();
+    while (!sheet.m_textView->toPlainText().contains(last) && t.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(sheet.m_textView->document()->blockCount(), ConsoleSheet::MaxLines);
+
+    console.add("Sbegonnen");
+    console.clear();
+    expected << QStringLiteral("begonnen");
+    console.setActive(false);
+    console.add("Saus\\n");
+    console.log().stop();
+
+    QStringList files;
+    for (int k = limits.keepFiles; k >= 1; --k)
+        files << path + QLatin1Char('.') + QString::number(k);
+    files << path;
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".1")));
+    EXPECT_EQ(logLinesWithoutStamps(files), expected);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
@@ -22,6 +23,7 @@
 #include "app/console_sheet.h"
 #include "app/interface_sheet.h"
 #include "app/main_window.h"
+#include "app/mqtt_sharing_panels.h"
 #include "app/startup.h"
 #include "app/tab_bar.h"
 #include "app/terminal_sheet.h"
@@ -29,6 +31,7 @@
 #include "ports/mqtt_port.h"
 #include "ports/port_sections.h"
 #include "ports/serial_port.h"
+#include "ports/tcp_port.h"
 #include "ports/udp_port.h"
 #include "project/project_file.h"
 
@@ -436,6 +439,135 @@ TEST_F(InterfaceSheetTest, MqttFieldsWriteIntoThePortWhenLeft)
     EXPECT_EQ(m_sheet->m_mqttKeepAliveEdit->text(), QStringLiteral("20"));
 }
 
+// The mode decides which address counts: "Rechner" for a client, "Adresse" for a server; the
+// other field is disabled, and the tile names what counts.
+TEST_F(InterfaceSheetTest, TcpFieldsFollowTheMode)
+{
+    auto *tcp = TcpPort::factory();
+    click(tile(0));
+    EXPECT_EQ(tile(0)->m_kind, 4);
+    EXPECT_EQ(tile(0)->m_titleLabel->text(), QStringLiteral("TCP-Verbindung"));
+    EXPECT_EQ(m_sheet->m_ribbon->currentWidget(), m_sheet->m_pageTcpPort);
+    EXPECT_EQ(m_sheet->m_tcpModeBox->currentText(), QStringLiteral("Verbinden (Client)"));
+    EXPECT_EQ(m_sheet->m_tcpHostEdit->text(), QStringLiteral("192.168.2.7"));
+    EXPECT_EQ(m_sheet->m_tcpPortEdit->text(), QStringLiteral("4001"));
+    EXPECT_TRUE(m_sheet->m_tcpHostEdit->isEnabled());
+    EXPECT_FALSE(m_sheet->m_tcpListenIpEdit->isEnabled());
+    EXPECT_EQ(tile(0)->m_detailLabel->text(), QStringLiteral("192.168.2.7:4001 |"));
+
+    m_sheet->m_tcpHostEdit->setText(QStringLiteral(" geraeteserver "));
+    m_sheet->m_tcpPortEdit->setText(QStringLiteral("2001"));
+    emit m_sheet->m_tcpPortEdit->editingFinished();
+    EXPECT_EQ(tcp->m_host, "geraeteserver");
+    EXPECT_EQ(tcp->m_tcpPort, 2001);
+    EXPECT_EQ(tile(0)->m_detailLabel->text(), QStringLiteral("geraeteserver:2001 |"));
+
+    // Choosing the server mode writes at once and swaps the fields.
+    m_sheet->m_tcpModeBox->setCurrentIndex(1);
+    emit m_sheet->m_tcpModeBox->activated(1);
+    EXPECT_EQ(tcp->m_mode, TcpMode::Server);
+    EXPECT_FALSE(m_sheet->m_tcpHostEdit->isEnabled());
+    EXPECT_TRUE(m_sheet->m_tcpListenIpEdit->isEnabled());
+    EXPECT_EQ(tile(0)->m_detailLabel->text(), QStringLiteral("Server 0.0.0.0:2001 |"));
+
+    // Port numbers that do not convert or do not exist keep the port's number.
+    for (const char *text : {"20x", "70000", "-1"}) {
+        m_sheet->m_tcpPortEdit->setText(QString::fromLatin1(text));
+        emit m_sheet->m_tcpPortEdit->editingFinished();
+        EXPECT_EQ(tcp->m_tcpPort, 2001) << text;
+    }
+
+    // Another kind's tile fills its own page; coming back fills the TCP fields from the port.
+    auto *udp = UdpPort::factory();
+    click(tile(1));
+    m_sheet->paramsTcpPortEditingDone(); // not a TCP port: nothing happens
+    EXPECT_EQ(udp->m_localIp, "192.168.2.8");
+    click(tile(0));
+    EXPECT_EQ(m_sheet->m_tcpModeBox->currentIndex(), 1);
+    EXPECT_EQ(m_sheet->m_tcpPortEdit->text(), QStringLiteral("2001"));
+    EXPECT_FALSE(m_sheet->m_tcpHostEdit->isEnabled());
+}
+
+// However many panels a page has, every one of them is inside the notebook, which the sheet
+// scrolls sideways.
+TEST_F(InterfaceSheetTest, EveryPanelOfAPageIsInSight)
+{
+    SerialPort::factory();
+    UdpPort::factory();
+    MqttPort::factory();
+    for (int i = 0; i < 3; ++i) {
+        click(tile(i));
+        QWidget *page = m_sheet->m_ribbon->currentWidget();
+        const QList<QFrame *> panels = page->findChildren<QFrame *>(
+            QRegularExpression(QStringLiteral("^Panel")), Qt::FindDirectChildrenOnly);
+        EXPECT_GE(panels.size(), 2);
+        for (const QFrame *panel : panels)
+            EXPECT_TRUE(QRect(QPoint(0, 0), m_sheet->m_ribbon->size()).contains(panel->geometry()))
+                << string(panel->objectName());
+        EXPECT_GE(m_sheet->m_background->widget()->minimumWidth(),
+                  m_sheet->m_ribbon->geometry().right());
+    }
+}
+
+TEST_F(InterfaceSheetTest, MqttSharingFieldsAndTopicTableWriteIntoThePort)
+{
+    auto *mqtt = MqttPort::factory();
+    click(tile(0));
+    ChannelSharingPanel &share = *m_sheet->m_mqttSharePanel;
+    EXPECT_EQ(share.m_channelsEdit->text(), QString());
+    EXPECT_EQ(share.m_prefixEdit->text(), QStringLiteral("pultaro/kanal"));
+    EXPECT_EQ(share.m_discoveryPrefixEdit->text(), QStringLiteral("homeassistant"));
+    share.m_channelsEdit->setText(QStringLiteral(" 1-20;35 "));
+    share.m_prefixEdit->setText(QStringLiteral("halle/kanal"));
+    share.m_intervalBox->setValue(250);
+    share.m_retainBox->setChecked(true);
+    share.m_discoveryBox->setChecked(true);
+    share.m_discoveryPrefixEdit->setText(QStringLiteral("ha"));
+    emit share.m_prefixEdit->editingFinished();
+    EXPECT_EQ(mqtt->m_channelList, "1-20;35");
+    EXPECT_EQ(mqtt->m_channelPrefix, "halle/kanal");
+    EXPECT_EQ(mqtt->m_channelIntervalMs, 250);
+    EXPECT_TRUE(mqtt->m_channelRetain);
+    EXPECT_TRUE(mqtt->m_discovery);
+    EXPECT_EQ(mqtt->m_discoveryPrefix, "ha");
+    EXPECT_TRUE(share.m_channelsEdit->styleSheet().isEmpty());
+    // A list that names no channels stays as typed and shows it.
+    share.m_channelsEdit->setText(QStringLiteral("20-1"));
+    emit share.m_channelsEdit->editingFinished();
+    EXPECT_EQ(mqtt->m_channelList, "20-1");
+    EXPECT_FALSE(share.m_channelsEdit->styleSheet().isEmpty());
+
+    TopicMapPanel &map = *m_sheet->m_mqttTopicMapPanel;
+    click(map.m_addButton);
+    ASSERT_EQ(map.m_table->rowCount(), 1);
+    map.m_table->item(0, 0)->setText(QStringLiteral("tele/+/SENSOR"));
+    map.m_table->item(0, 1)->setText(QStringLiteral("35"));
+    map.m_table->item(0, 2)->setText(QStringLiteral(" ENERGY.Power "));
+    map.m_table->item(0, 3)->setCheckState(Qt::Checked);
+    EXPECT_EQ(mqtt->topicMappings(),
+              (std::vector<TopicMapping>{{"tele/+/SENSOR", 35, "ENERGY.Power", true}}));
+    // A channel that is none keeps the row's channel.
+    for (const char *wrong : {"abc", "0", "1000"}) {
+        map.m_table->item(0, 1)->setText(QString::fromLatin1(wrong));
+        EXPECT_EQ(mqtt->topicMappings().at(0).channel, 35) << wrong;
+        EXPECT_EQ(map.m_table->item(0, 1)->text(), QStringLiteral("35"));
+    }
+
+    // Another port's page shows that port; coming back shows this one's settings again.
+    MqttPort::factory();
+    click(tile(1));
+    EXPECT_EQ(share.m_channelsEdit->text(), QString());
+    EXPECT_EQ(map.m_table->rowCount(), 0);
+    click(tile(0));
+    EXPECT_EQ(share.m_channelsEdit->text(), QStringLiteral("20-1"));
+    EXPECT_EQ(share.m_intervalBox->value(), 250);
+    ASSERT_EQ(map.m_table->rowCount(), 1);
+    map.m_table->setCurrentCell(0, 0);
+    click(map.m_removeButton);
+    EXPECT_TRUE(mqtt->topicMappings().empty());
+    EXPECT_FALSE(map.m_removeButton->isEnabled());
+}
+
 TEST_F(InterfaceSheetTest, UpdatePortsListsTheSystemsNames)
 {
     const struct
@@ -696,7 +828,25 @@ TEST_F(InterfaceSheetTest, ControlsCarryTheirNames)
                              "ComboBoxMQTTQos",
                              "EditMQTTKeepAlive",
                              "CheckBoxMQTTForward",
-                             "LabelMQTTState"})
+                             "LabelMQTTState",
+                             "PageTCPPort",
+                             "ComboBoxTCPMode",
+                             "EditTCPHost",
+                             "EditTCPListenIP",
+                             "EditTCPPort",
+                             "SpinTCPSilenceSeconds",
+                             "PanelTCPPoll",
+                             "PanelMQTTShare",
+                             "EditMQTTChannels",
+                             "EditMQTTChannelTopic",
+                             "SpinMQTTChannelInterval",
+                             "CheckBoxMQTTChannelRetain",
+                             "CheckBoxMQTTDiscovery",
+                             "EditMQTTDiscoveryPrefix",
+                             "PanelMQTTTopicMap",
+                             "TableMQTTTopicMap",
+                             "ButtonAddTopicMap",
+                             "ButtonRemoveTopicMap"})
         EXPECT_NE(m_sheet->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
 #ifdef Q_OS_WIN
     EXPECT_EQ(m_sheet->m_portBox->count(), 20);

@@ -103,6 +103,10 @@ TEST_F(InterfaceStartUpTest, RibbonAddsAndRemovesPorts)
     EXPECT_EQ(m_sheet->tiles()[1]->y(), 57);
     m_form->m_deletePortButton->click(); // nothing marked
     EXPECT_EQ(Port::portCount(), 2);
+
+    m_form->m_addTcpPortButton->click();
+    ASSERT_EQ(m_sheet->tiles().size(), 3u);
+    EXPECT_EQ(m_sheet->tiles()[2]->m_kind, 4);
 }
 
 TEST_F(InterfaceStartUpTest, TerminalCheckBoxMakesTheFirstPortEcho)
@@ -212,7 +216,9 @@ TEST_F(InterfaceStartUpTest, FailedConnectSaysWhy)
     Port::removeAll();
     m_form->m_connectButton->click();
     EXPECT_FALSE(m_form->m_protocolCore->m_connected);
-    EXPECT_EQ(m_form->m_statusLabel->text(), QStringLiteral("Keine Schnittstelle eingerichtet"));
+    // At the design width the label may cut the caption short of the tabs; the tooltip has it all.
+    EXPECT_EQ(m_form->m_statusCaption, QStringLiteral("Keine Schnittstelle eingerichtet"));
+    EXPECT_TRUE(m_form->m_statusLabel->text().startsWith(QStringLiteral("Keine Schnittstelle")));
     EXPECT_EQ(m_form->m_statusLabel->toolTip(), QStringLiteral("Keine Schnittstelle eingerichtet"));
     // Entering edit mode is the next action: plain "Getrennt" again.
     m_form->m_tabBar->setActive(1);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/alarm_sheet.h"
 #include "app/console_sheet.h"
 #include "app/icon_button.h"
 #include "app/main_window.h"
@@ -196,10 +197,11 @@ TEST_F(MainWindowTest, StartUpEndsInEditMode)
     EXPECT_EQ(m_form->m_tabBar->m_captions,
               (std::vector<QString>{QStringLiteral("Ausführen"), QStringLiteral("Bearbeiten"),
                                     QStringLiteral("Konsole"), QStringLiteral("Terminal"),
-                                    QStringLiteral("Schnittstelle")}));
-    ASSERT_EQ(m_form->m_ribbon->count(), 5);
-    const char *pages[] = {"PageRun", "PageEdit", "PageConsole", "PageTerm", "PageInterface"};
-    for (int i = 0; i < 5; ++i)
+                                    QStringLiteral("Schnittstelle"), QStringLiteral("Alarme")}));
+    ASSERT_EQ(m_form->m_ribbon->count(), 6);
+    const char *pages[] = {"PageRun",  "PageEdit",      "PageConsole",
+                           "PageTerm", "PageInterface", "PageAlarms"};
+    for (int i = 0; i < 6; ++i)
         EXPECT_EQ(m_form->m_ribbon->widget(i)->objectName(), QString::fromLatin1(pages[i]));
     EXPECT_EQ(m_form->m_ribbon->currentIndex(), 1);
 
@@ -207,6 +209,7 @@ TEST_F(MainWindowTest, StartUpEndsInEditMode)
     EXPECT_TRUE(m_form->m_interfaceSheet->isHidden());
     EXPECT_TRUE(m_form->m_terminalSheet->isHidden());
     EXPECT_TRUE(m_form->m_consoleSheet->isHidden());
+    EXPECT_TRUE(m_form->m_alarmSheet->isHidden());
     EXPECT_TRUE(m_form->m_propertyArea->isHidden());
     EXPECT_TRUE(m_form->m_channelArea->isHidden());
     EXPECT_EQ(m_form->m_runSheet->canvasColor(), 0xD2EAECu);
@@ -278,7 +281,7 @@ TEST_F(MainWindowTest, HelpTextsReadAsGiven)
 TEST_F(MainWindowTest, MainWindowTabsStandWhereTheyShould)
 {
     EXPECT_EQ(m_form->m_tabBar->geometry(), QRect(120, 0, MainWindow::DesignWidth - 255, 30));
-    EXPECT_EQ(m_form->m_tabBar->m_tabLefts, (std::vector<int>{2, 103, 204, 305, 406}));
+    EXPECT_EQ(m_form->m_tabBar->m_tabLefts, (std::vector<int>{2, 103, 204, 305, 406, 507}));
     EXPECT_EQ(m_form->m_tabBar->m_instruments[1]->geometry(), QRect(101, 0, 104, 30));
     EXPECT_EQ(m_form->m_tabBar->m_instruments[3]->geometry(), QRect(305, 4, 100, 26));
 
@@ -523,8 +526,8 @@ TEST_F(MainWindowTest, ARecorderThatCannotWriteShowsInTheStatusAndTheConsole)
     // The label may cut the caption where it would reach the tabs; the start always shows.
     EXPECT_EQ(m_form->m_statusCaption.toStdString(),
               "Verbunden – Aufzeichnung gestört: Ordner nicht gefunden");
-    EXPECT_TRUE(m_form->m_statusLabel->text().startsWith(
-        QStringLiteral("Verbunden – Aufzeichnung gestört")))
+    EXPECT_TRUE(
+        m_form->m_statusLabel->text().startsWith(QStringLiteral("Verbunden – Aufzeichnung")))
         << m_form->m_statusLabel->text().toStdString();
     EXPECT_EQ(m_form->m_connectStatus->brushColor(), Yellow);
     EXPECT_EQ(m_form->m_statusLabel->toolTip(), trouble);

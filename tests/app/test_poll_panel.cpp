@@ -10,6 +10,7 @@
 #include "app/poll_panel.h"
 #include "ports/mqtt_port.h"
 #include "ports/serial_port.h"
+#include "ports/tcp_port.h"
 #include "ports/udp_port.h"
 
 namespace {
@@ -45,6 +46,7 @@ TEST_F(PollPanelTest, EveryPortKindEditsItsRequestsOnItsPage)
         {"serial", [] { return SerialPort::factory(); }, &InterfaceSheet::m_serialPollPanel},
         {"udp", [] { return UdpPort::factory(); }, &InterfaceSheet::m_udpPollPanel},
         {"mqtt", [] { return MqttPort::factory(); }, &InterfaceSheet::m_mqttPollPanel},
+        {"tcp", [] { return TcpPort::factory(); }, &InterfaceSheet::m_tcpPollPanel},
     };
     for (const Kind &k : kinds) {
         SCOPED_TRACE(k.name);

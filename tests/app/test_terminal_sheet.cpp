@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -191,6 +192,59 @@ TEST_F(TerminalViewTest, StatusFrameShowsActiveAndConnected)
         m_view.updateStatus(c.connected);
         EXPECT_EQ(m_statusFrame.penColor(), c.pen) << c.active << c.connected;
     }
+}
+
+// Sent texts join the list unnumbered, marked and in another colour; the frames received keep
+// their numbers, also when the sent rows were pushed out by a flood in the same pass.
+TEST_F(TerminalViewTest, SentTextsStandBetweenTheFramesMarkedAndUnnumbered)
+{
+    m_view.addSent("#5F1;");
+    m_view.addCommand("'#1F10;'", true);
+    m_view.addSent("#9S\rA;");
+    EXPECT_EQ(cell(0, 0), QStringLiteral("→ '#5F1;'"));
+    EXPECT_EQ(cell(0, 1), QString());
+    EXPECT_EQ(cell(1, 0), QStringLiteral("1 | '#1F10;'"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("x"));
+    EXPECT_EQ(cell(2, 0), QStringLiteral("→ '#9S A;'"));
+    const QBrush received = m_sheet.m_commandList->item(1, 0)->foreground();
+    EXPECT_NE(m_sheet.m_commandList->item(0, 0)->foreground(), received);
+    EXPECT_EQ(received, QTableWidgetItem().foreground());
+
+    // In one pass from a receive thread: 30 sends and 30 frames, of which 51 rows stay.
+    std::thread receiver([this] {
+        for (int i = 0; i < 30; ++i) {
+            m_view.addSent("#1?;");
+            m_view.addCommand("'#1F" + std::to_string(i) + ";'", false);
+        }
+    });
+    receiver.join();
+    QCoreApplication::processEvents();
+    m_view.drainCommands();
+    ASSERT_EQ(m_sheet.m_commandList->rowCount(), TerminalView::MaxRows);
+    EXPECT_EQ(m_view.commandCount(), 31);
+    EXPECT_EQ(cell(50, 0), QStringLiteral("31 | '#1F29;'"));
+    EXPECT_EQ(cell(49, 0), QStringLiteral("→ '#1?;'"));
+    EXPECT_EQ(cell(0, 0), QStringLiteral("6 | '#1F4;'"));
+}
+
+// The times are those of arrival; switching shows or hides them on the rows listed already.
+TEST_F(TerminalViewTest, ShowsArrivalTimesOnlyWhenSwitchedOn)
+{
+    static const QRegularExpression time(QStringLiteral(R"(\d\d:\d\d:\d\d\.\d{3})"));
+    const auto rows = [this] {
+        QStringList texts;
+        for (int row = 0; row < m_sheet.m_commandList->rowCount(); ++row)
+            texts << cell(row, 0).replace(time, QStringLiteral("<t>"));
+        return texts;
+    };
+    m_view.addCommand("'#1F1;'", false);
+    m_view.addSent("#2?;");
+    EXPECT_EQ(rows(), (QStringList{"1 | '#1F1;'", "→ '#2?;'"}));
+    m_view.setShowTime(true);
+    m_view.addCommand("'#2F5;'", false);
+    EXPECT_EQ(rows(), (QStringList{"1 | <t> '#1F1;'", "→ <t> '#2?;'", "2 | <t> '#2F5;'"}));
+    m_view.setShowTime(false);
+    EXPECT_EQ(rows(), (QStringList{"1 | '#1F1;'", "→ '#2?;'", "2 | '#2F5;'"}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/compile_pass.h"
+#include "core/formula_parser.h"
 #include "core/protocol_core.h"
 #include "test_instruments.h"
 
@@ -109,6 +110,118 @@ TEST_F(CompileTest, RecompilingReplacesOldRegistrations)
     compileInstruments(*m_t);
     EXPECT_FALSE(m_t->m_channel[5].triggerList.contains(&e));
     EXPECT_TRUE(m_t->m_channel[6].triggerList.contains(&e));
+}
+
+// The clock of the age tests: seconds, set by the test.
+double g_seconds = 0.0;
+double testClock()
+{
+    return g_seconds;
+}
+
+// age() changes with time alone: the refresh pass evaluates such formulas again, a frame on the
+// channel (number or text, not a malformed one) starts its age afresh, and a channel without a
+// frame counts from the last connect.
+TEST_F(CompileTest, AgeFollowsTheClockAtEveryRefreshAndRestartsWithAFrame)
+{
+    g_seconds = 10.0;
+    m_t->setClock(&testClock);
+    RecordingInstrument age(1, "age(#12)");
+    RecordingInstrument plain(1, "#12+1");
+    compileInstruments(*m_t);
+    EXPECT_TRUE(age.m_readsAge);
+    EXPECT_FALSE(plain.m_readsAge);
+
+    const auto refreshedAt = [&](double seconds) {
+        g_seconds = seconds;
+        m_t->refreshTick();
+        return age.m_shown.empty() ? -1.0 : age.m_shown.back();
+    };
+    EXPECT_EQ(refreshedAt(13.0), 3.0); // no frame yet: counted from the clock's start
+    g_seconds = 14.0;
+    decodeFrame(*m_t, "#12F1;");
+    EXPECT_EQ(age.m_values.back(), 0.0);
+    EXPECT_EQ(refreshedAt(20.5), 6.5);
+    EXPECT_EQ(refreshedAt(21.5), 7.5);
+    g_seconds = 22.0;
+    decodeFrame(*m_t, "#12Stext;");
+    EXPECT_EQ(refreshedAt(23.0), 1.0);
+    g_seconds = 24.0;
+    decodeFrame(*m_t, "#12Fnumber;"); // rejected: not a frame the channel received
+    EXPECT_EQ(refreshedAt(25.0), 3.0);
+    // Only formulas that read an age are evaluated again without a frame.
+    EXPECT_EQ(plain.m_values.size(), 1u);
+
+    TestPorts ports;
+    m_t->setPorts(&ports);
+    RecordingInstrument silent(1, "age(#13)");
+    compileInstruments(*m_t);
+    g_seconds = 100.0;
+    m_t->connectPorts();
+    g_seconds = 104.0;
+    m_t->refreshTick();
+    EXPECT_EQ(silent.m_shown.back(), 4.0);       // since the connect
+    EXPECT_EQ(age.m_shown.back(), 104.0 - 22.0); // since its last frame, across the connect
+    m_t->disconnectPorts();
+    m_t->setClock(nullptr);
+}
+
+// The entry points for a formula outside any instrument (an alarm's condition).
+TEST_F(CompileTest, StandaloneFormulasCompileWithTheirErrorAndEvaluate)
+{
+    struct Case
+    {
+        const char *source;
+        bool compiled;
+        const char *error;
+        bool readsAge;
+    };
+    const Case cases[] = {
+        {"#3>5", true, "", false},
+        {"age(#3)>10", true, "", true},
+        {"abs(#3-1)>=2", true, "", false},
+        {"", false, "Empty formula", false},
+        {"#1000", false, "Lexer: Highest allowed Channel number #999", false},
+        {"abs(#1", false, "Parser: Statement incomplete", false},
+        {"age(3)", false, AgeArgumentError, false},
+    };
+    for (const Case &c : cases) {
+        CompiledFormula formula;
+        DecodeGuard guard(*m_t, this);
+        compileFormula(*m_t, c.source, formula);
+        EXPECT_EQ(formula.compiled, c.compiled) << c.source;
+        EXPECT_EQ(formula.error, c.error) << c.source;
+        EXPECT_EQ(formula.readsAge, c.readsAge) << c.source;
+        if (!c.compiled) {
+            EXPECT_EQ(evaluateFormula(*m_t, formula), 0.0) << c.source;
+        }
+    }
+
+    g_seconds = 50.0;
+    m_t->setClock(&testClock);
+    CompiledFormula condition;
+    {
+        DecodeGuard guard(*m_t, this);
+        compileFormula(*m_t, "(age(#7)>10)+abs(#7)", condition);
+    }
+    // Compiling it made channel 7 keep the time of its frames.
+    decodeFrame(*m_t, "#7F-2;");
+    const auto valueAt = [&](double seconds) {
+        g_seconds = seconds;
+        DecodeGuard guard(*m_t, this);
+        return evaluateFormula(*m_t, condition);
+    };
+    EXPECT_EQ(valueAt(55.0), 2.0);
+    EXPECT_EQ(valueAt(60.5), 3.0);
+    // A moved formula keeps its tokens: the postfix still points at them.
+    CompiledFormula moved = std::move(condition);
+    condition = CompiledFormula();
+    EXPECT_EQ(valueAt(61.0), 0.0); // the emptied one never counts as true
+    {
+        DecodeGuard guard(*m_t, this);
+        EXPECT_EQ(evaluateFormula(*m_t, moved), 3.0);
+    }
+    m_t->setClock(nullptr);
 }
 
 } // namespace

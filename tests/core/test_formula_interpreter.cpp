@@ -36,7 +36,7 @@ protected:
         m_channels[999].value = 0.25;
     }
 
-    double run(const char *source)
+    double run(const char *source, const FormulaTime &time = {})
     {
         m_tokens.clear();
         m_postfix.clear();
@@ -45,7 +45,7 @@ protected:
         EXPECT_TRUE(lexed) << source;
         const bool parsed = lexed && FormulaParser::parse(m_tokens, m_postfix);
         EXPECT_TRUE(parsed) << source;
-        return FormulaInterpreter::interpret(m_postfix, m_stack, m_channels.data());
+        return FormulaInterpreter::interpret(m_postfix, m_stack, m_channels.data(), time);
     }
 
     std::vector<Channel> m_channels;
@@ -110,6 +110,53 @@ TEST_F(InterpreterTest, MinAndMax)
     };
     for (const ResultCase &c : cases)
         expectResult(run(c.source), c);
+}
+
+TEST_F(InterpreterTest, AbsGivesTheMagnitude)
+{
+    const ResultCase cases[] = {
+        {"abs(#4)", 2.0},       {"abs(#1)", 5.0},         {"abs(-#1)", 5.0},
+        {"abs(#4-#3)*2", 18.0}, {"abs(#7)", 8.0},         {"abs(1/0)", nan},
+        {"abs(-2^1025)", inf},  {"abs(min(#4;#7))", 8.0}, {"max(abs(#7);#3)", 8.0},
+        {"-abs(#4)", -2.0},     {"abs(#2)", 0.0},         {"abs(#4)>1.5", 1.0},
+    };
+    for (const ResultCase &c : cases)
+        expectResult(run(c.source), c);
+}
+
+// Channel 3 had its last frame at 100 s, channel 6 at 111 s; the rest never had one and count
+// from the wait start at 50 s.
+TEST_F(InterpreterTest, AgeCountsSecondsSinceTheLastFrame)
+{
+    m_channels[3].hasFrame = true;
+    m_channels[3].frameTime = 100.0;
+    m_channels[6].hasFrame = true;
+    m_channels[6].frameTime = 111.0;
+    const FormulaTime at{112.5, 50.0};
+    const ResultCase cases[] = {
+        {"age(#3)", 12.5},
+        {"age(#6)", 1.5},
+        {"age(#8)", 62.5}, // never had a frame
+        {"age(#0)", 62.5}, // the console's channel has no frame either
+        {"age(#3)>10", 1.0},
+        {"age(#6)>10", 0.0},
+        {"max(age(#3);age(#6))", 12.5},
+        {"age(#3)+#3", 19.5}, // the channel's value is left alone
+        {"abs(age(#6)-age(#3))", 11.0},
+    };
+    for (const ResultCase &c : cases)
+        expectResult(run(c.source, at), c);
+
+    // A frame stamped after the present was read (or a clock set back) gives no negative age.
+    expectResult(run("age(#6)", {110.0, 50.0}), {"age(#6) before its frame", 0.0});
+    expectResult(run("age(#8)", {40.0, 50.0}), {"age(#8) before the wait start", 0.0});
+    // Without a time, as the plain entry point evaluates, every age is 0.
+    m_tokens.clear();
+    m_postfix.clear();
+    IntList read;
+    ASSERT_TRUE(FormulaLexer::tokenise("age(#3)+1", m_tokens, read).ok);
+    ASSERT_TRUE(FormulaParser::parse(m_tokens, m_postfix));
+    EXPECT_EQ(FormulaInterpreter::interpret(m_postfix, m_stack, m_channels.data()), 1.0);
 }
 
 TEST_F(InterpreterTest, Power)

@@ -60,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"pi()", "pi[0] ( )", ""}, LexCase{"minmax", "min[0] max[0]", ""},
         LexCase{"'ab/'c'", "\"ab'c\"", ""}, LexCase{"\"a'", "\"a\"", ""},
         LexCase{"'x/\"/'y' + 1", "\"x\"'y\" + 1", ""}, LexCase{"''", "\"\"", ""},
-        LexCase{"'a b'#1", "\"a b\" #1", "1"}));
+        LexCase{"'a b'#1", "\"a b\" #1", "1"}, LexCase{"abs(-2)", "abs[0] ( - 2 )", ""},
+        LexCase{"age(#12)>10", "age[0] ( #12 ) > 10", "12"},
+        LexCase{"absage", "abs[0] age[0]", ""}));
 
 struct LexErrorCase
 {
@@ -91,6 +93,8 @@ TEST_P(LexerRejects, WithErrorText)
     EXPECT_EQ(trace.m_texts[at + 2].toStdString(), c.from);
     EXPECT_EQ(at > 0 && trace.m_texts[at - 1] == QLatin1String("Fehler"), c.fehler) << trace.all();
     EXPECT_FALSE(trace.has("## End Tokenise"));
+    ASSERT_NE(result.error, nullptr);
+    EXPECT_STREQ(result.error, c.error);
 }
 
 const char incomplete[] = "Lexer: Unclassifiable statement, Incomplete Source identifier, ";
@@ -110,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LexErrorCase{"#5 & 1", unclassifiable, "#5 ", "& 1", true},
                       LexErrorCase{"MIN(1)", unclassifiable, "", "MIN(1)", true},
                       LexErrorCase{"pix", unclassifiable, "pi", "x", true},
+                      LexErrorCase{"ABS(1)", unclassifiable, "", "ABS(1)", true},
+                      LexErrorCase{"ag(#1)", unclassifiable, "", "ag(#1)", true},
                       LexErrorCase{".5", unclassifiable, "", ".5", true},
                       LexErrorCase{"#1+\xC3\xA4", unclassifiable, "#1+", "\xC3\xA4", true},
                       LexErrorCase{"1e5", unclassifiable, "1", "e5", true},
@@ -153,8 +159,10 @@ TEST(Lexer, TablesAreInCodeOrder)
     EXPECT_EQ(operatorByCode(0), nullptr);
     EXPECT_EQ(operatorByCode(17), nullptr);
     EXPECT_STREQ(functionByCode(FunctionMax)->name, "max");
-    EXPECT_EQ(functionByCode(4), nullptr);
-    EXPECT_EQ(functionTable().size(), 3u);
+    EXPECT_STREQ(functionByCode(FunctionAbs)->name, "abs");
+    EXPECT_STREQ(functionByCode(FunctionAge)->name, "age");
+    EXPECT_EQ(functionByCode(6), nullptr);
+    EXPECT_EQ(functionTable().size(), 5u);
 }
 
 } // namespace

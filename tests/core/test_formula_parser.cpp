@@ -48,6 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"min(1;2;3;4)", "1 2 3 4 min[4]"},
                       ParseCase{"max(#3)", "#3 max[1]"}, ParseCase{"pi()*2", "pi[0] 2 *"},
                       ParseCase{"max(min(1;2);pi())", "1 2 min[2] pi[0] max[2]"},
+                      ParseCase{"abs(#1-3)", "#1 3 - abs[1]"},
+                      ParseCase{"abs(-#2)*2", "-1 #2 * abs[1] 2 *"},
+                      ParseCase{"age(#12)>10", "#12 age[1] 10 >"},
+                      ParseCase{"age((#3))+age(#0)", "#3 age[1] #0 age[1] +"},
+                      ParseCase{"max(age(#1);age(#2))", "#1 age[1] #2 age[1] max[2]"},
                       // the outermost expression may end early at ")" or ";"
                       ParseCase{"2)+5", "2"}, ParseCase{"2;3", "2"}));
 
@@ -69,8 +74,11 @@ TEST_P(ParserRejects, WithErrorText)
     ASSERT_TRUE(FormulaLexer::tokenise(c.source, tokens, channels).ok);
     TraceCapture trace;
     PostfixList postfix;
-    EXPECT_FALSE(FormulaParser::parse(tokens, postfix));
+    const char *error = nullptr;
+    EXPECT_FALSE(FormulaParser::parse(tokens, postfix, error));
     EXPECT_TRUE(trace.has(c.error)) << trace.all();
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error, c.error);
 }
 
 const char incomplete[] = "Parser: Statement incomplete";
@@ -95,7 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseErrorCase{"(1 'a')", expectedOperator}, ParseErrorCase{"#1 = 2", wrongOperator},
         ParseErrorCase{"2(3)", wrongOperator}, ParseErrorCase{"min(1,2)", wrongOperator},
         ParseErrorCase{"pi 1", "Parser: Expected '(' "}, ParseErrorCase{"pi(1)", wrongCount},
-        ParseErrorCase{"min()", wrongCount}));
+        ParseErrorCase{"min()", wrongCount}, ParseErrorCase{"abs()", wrongCount},
+        ParseErrorCase{"abs(1;2)", wrongCount}, ParseErrorCase{"age()", wrongCount},
+        ParseErrorCase{"age(#1;#2)", wrongCount}, ParseErrorCase{"abs 1", "Parser: Expected '(' "},
+        ParseErrorCase{"age", incomplete},
+        // age belongs to a channel: its argument is exactly one channel reference
+        ParseErrorCase{"age(5)", AgeArgumentError}, ParseErrorCase{"age(#1+1)", AgeArgumentError},
+        ParseErrorCase{"age(-#1)", AgeArgumentError},
+        ParseErrorCase{"age(min(#1))", AgeArgumentError},
+        ParseErrorCase{"age(age(#1))", AgeArgumentError}));
 
 TEST(Parser, IncompleteStatementNamesTheTokenIndex)
 {

@@ -39,14 +39,21 @@ public:
         copy->changed();
     }
 
+    // Paints that went into a picture of the instrument (QWidget::grab), not onto the screen.
+    static inline int s_pictures = 0;
+
     int32_t getInputKind() const { return m_inputKind; }
     void setInputKind(int32_t k) { m_inputKind = k; }
 
     static SectionDefinition &section()
     {
         static SectionDefinition &set = []() -> SectionDefinition & {
-            SectionDefinition &s = sectionRegistry().createSet(
-                "QXTESTINSTR", [] { return new TestInstrument(runCanvas()); });
+            SectionDefinition &s = sectionRegistry().createSet("QXTESTINSTR", [] {
+                // Shown, as every kind's factory shows what it makes.
+                auto *e = new TestInstrument(runCanvas());
+                e->show();
+                return e;
+            });
             using T = TestInstrument;
             s.addString<T>("denom", &T::getName, &T::setName);
             s.addString<T>("source", &T::getSource, &T::setSource);
@@ -57,6 +64,16 @@ public:
             return s;
         }();
         return set;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        // A picture is painted into a pixmap; the window's backing store is an image.
+        const QPaintDevice *target = redirected(nullptr);
+        if (target && target->devType() == QInternal::Pixmap)
+            ++s_pictures;
+        Instrument::paintEvent(e);
     }
 };
 
@@ -112,6 +129,12 @@ protected:
     }
 
     EditHandle *handle(Instrument *e) const { return m_panel->handleOf(e); }
+
+    // The colour the canvas shows at a point, with everything on it (the layer too).
+    QColor shownAt(QPoint canvasPos) const
+    {
+        return m_canvas->grab(QRect(canvasPos, QSize(1, 1))).toImage().pixelColor(0, 0);
+    }
 
     // A click on a handle, at a point of the handle.
     void click(Instrument *e, Qt::KeyboardModifiers mods = {}, Qt::MouseButton b = Qt::LeftButton)

@@ -22,33 +22,37 @@ namespace {
 
 using EditModeTest = EditFixture;
 
-TEST_F(EditModeTest, HandleShowsAPictureOfItsInstrumentAtItsPlace)
+TEST_F(EditModeTest, HandleLiesOverItsInstrumentWhichShowsAsItIs)
 {
     auto *e = add({40, 50, 60, 30});
     EditHandle *h = handle(e);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->parentWidget(), m_panel);
     EXPECT_EQ(h->geometry(), e->geometry());
-    EXPECT_EQ(h->picture().size(), QSize(60, 30));
 
-    // A changed setting repaints the picture: the background shows in the middle.
+    // A changed setting shows at once: the background in the middle. So does a change the edit
+    // mode is not told of.
     e->setBackgroundColor(0x0000FF);
-    EXPECT_EQ(h->picture().toImage().pixelColor(30, 15), QColor(255, 0, 0));
+    EXPECT_EQ(shownAt({70, 65}), QColor(255, 0, 0));
+    e->m_frame->setBrushColor(0x00FF00);
+    EXPECT_EQ(shownAt({70, 65}), QColor(0, 255, 0));
 
     // The layer stays in front of instruments created later.
     add({0, 0, 10, 10});
     EXPECT_EQ(m_canvas->children().last(), m_panel);
 }
 
-// The handle of a new display pictures what the display shows, its formatted value, not the
-// label's first caption.
-TEST_F(EditModeTest, ANewNumericDisplayIsPicturedAsItIsShown)
+// In edit mode a new display shows what it shows in run mode, its formatted value, with
+// nothing of the layer over it.
+TEST_F(EditModeTest, ANewNumericDisplayShowsAsItIsShownInRunMode)
 {
     auto *d = new NumericDisplay(m_canvas);
+    d->show();
     ASSERT_EQ(d->m_valueLabel->text(), "0");
-    EditHandle *h = handle(d);
-    ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->picture().toImage(), d->grab().toImage());
+    ASSERT_NE(handle(d), nullptr);
+    const QImage edit = m_canvas->grab(d->geometry()).toImage();
+    m_panel->setEditMode(false);
+    EXPECT_EQ(edit, m_canvas->grab(d->geometry()).toImage());
     delete d;
 }
 
@@ -103,8 +107,8 @@ TEST_F(EditModeTest, MarkerIsARingTwoPixelsOutsideTheInstrument)
     EXPECT_EQ(m->geometry(), QRect(38, 48, 64, 34));
     EXPECT_TRUE(m->testAttribute(Qt::WA_TransparentForMouseEvents));
 
-    // The ring is painted, the inside is left to the handle.
-    const QImage layer = m_panel->grab().toImage();
+    // The ring is painted, the inside is left to the instrument.
+    const QImage layer = m_canvas->grab().toImage();
     const QColor ring(90, 196, 207);
     EXPECT_EQ(layer.pixelColor(38, 48), ring);
     EXPECT_EQ(layer.pixelColor(39, 60), ring);
@@ -364,7 +368,7 @@ TEST_F(EditModeTest, AHundredAndFirstSelectionIsIgnored)
     EXPECT_EQ(m_panel->markers().size(), std::size_t(EditLayer::MaxMarked));
 }
 
-TEST_F(EditModeTest, LeavingAndReenteringAlignsEveryHandleWithAFreshPicture)
+TEST_F(EditModeTest, LeavingAndReenteringAlignsEveryHandleOverTheInstrumentAsItIsNow)
 {
     auto *e = add({10, 10, 60, 30});
     m_panel->setEditMode(false);
@@ -376,7 +380,7 @@ TEST_F(EditModeTest, LeavingAndReenteringAlignsEveryHandleWithAFreshPicture)
     EXPECT_TRUE(m_panel->isVisible());
     EXPECT_EQ(m_canvas->children().last(), m_panel);
     EXPECT_EQ(handle(e)->geometry(), QRect(150, 60, 80, 40));
-    EXPECT_EQ(handle(e)->picture().toImage().pixelColor(40, 20), QColor(0, 255, 0));
+    EXPECT_EQ(shownAt({190, 80}), QColor(0, 255, 0));
 }
 
 TEST_F(EditModeTest, CtrlCCopiesTheFirstMarkedCtrlVPastesEvenWithNothingMarked)
@@ -395,24 +399,27 @@ TEST_F(EditModeTest, CtrlCCopiesTheFirstMarkedCtrlVPastesEvenWithNothingMarked)
     EXPECT_EQ(handle(copy)->geometry(), copy->geometry());
 }
 
-// Counts the paint events that instruments receive, which is what a picture of one costs.
-class InstrumentPaintCounter : public QObject
+// Counts the paint events that edit handles receive.
+class HandlePaintCounter : public QObject
 {
 public:
-    InstrumentPaintCounter() { qApp->installEventFilter(this); }
-    ~InstrumentPaintCounter() override { qApp->removeEventFilter(this); }
+    HandlePaintCounter() { qApp->installEventFilter(this); }
+    ~HandlePaintCounter() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject *watched, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint && qobject_cast<Instrument *>(watched))
+        if (e->type() == QEvent::Paint && qobject_cast<EditHandle *>(watched))
             ++m_paints;
         return false;
     }
     int m_paints = 0;
 };
 
-// Loading a project and pasting run every setter of an instrument, each of which tells the
-// handle; the picture is taken when the handle is painted, once, not at every setter.
-TEST_F(EditModeTest, LoadingAndPastingTakeEachPictureOnceWhenTheHandleIsPainted)
+// The instruments show themselves through the layer: loading, painting the edit mode, leaving
+// and entering it, pasting and dragging take no picture of any instrument, and the handles
+// are never painted. A picture of a shown widget walks the whole window first, and so does each
+// handle queued for painting, so either made the edit mode grow with the square of the
+// instruments.
+TEST_F(EditModeTest, TheEditModeTakesNoPictureOfAnyInstrument)
 {
     constexpr int Count = 6;
     for (int i = 0; i < Count; ++i)
@@ -424,34 +431,71 @@ TEST_F(EditModeTest, LoadingAndPastingTakeEachPictureOnceWhenTheHandleIsPainted)
     while (instrumentList().count() > 0)
         delete instrumentList()[0];
 
-    InstrumentPaintCounter counter;
+    TestInstrument::s_pictures = 0;
+    HandlePaintCounter handlePaints;
     QBuffer load(&saved.buffer());
     ASSERT_TRUE(load.open(QIODevice::ReadOnly));
     ASSERT_TRUE(file.loadProject(load));
     ASSERT_EQ(instrumentList().count(), Count);
-    EXPECT_EQ(counter.m_paints, 0) << "no picture while loading";
-
-    m_panel->grab();
-    EXPECT_EQ(counter.m_paints, Count) << "one picture per instrument";
+    m_window->repaint();
+    m_panel->setEditMode(false);
+    m_window->repaint();
+    m_panel->alignAllHandles();
+    m_panel->setEditMode(true);
+    m_window->repaint();
     auto *first = dynamic_cast<Instrument *>(instrumentList()[0]);
-    EXPECT_EQ(handle(first)->geometry(), QRect(10, 10, 60, 30));
-    EXPECT_EQ(handle(first)->picture().toImage().pixelColor(30, 15), QColor(255, 0, 0));
-
-    counter.m_paints = 0;
     m_copyPaste.copy(first);
     ASSERT_TRUE(m_copyPaste.paste());
-    EXPECT_EQ(counter.m_paints, 0) << "no picture while pasting";
-    m_panel->grab();
-    EXPECT_EQ(counter.m_paints, 1);
+    m_window->repaint();
     auto *copy = dynamic_cast<Instrument *>(instrumentList()[Count]);
-    EXPECT_EQ(handle(copy)->picture().toImage().pixelColor(30, 15), QColor(255, 0, 0));
+    drag(copy, {0, 100});
+    m_window->repaint();
+    EXPECT_EQ(TestInstrument::s_pictures, 0);
+    EXPECT_EQ(handlePaints.m_paints, 0);
+
+    // What the user sees: the loaded ones and the moved copy.
+    EXPECT_EQ(handle(first)->geometry(), QRect(10, 10, 60, 30));
+    EXPECT_EQ(shownAt({40, 25}), QColor(255, 0, 0));
+    EXPECT_EQ(shownAt({30, 115}), QColor(255, 0, 0));
+}
+
+// While the mouse is down, the marked instruments themselves follow it; the places they left
+// show what lies under them.
+TEST_F(EditModeTest, DraggedInstrumentsAreSeenAtTheirNewPlacesBeforeTheRelease)
+{
+    auto *a = add({10, 10, 60, 30}, "a");
+    auto *b = add({100, 50, 60, 30}, "b");
+    a->setBackgroundColor(0x0000FF);
+    b->setBackgroundColor(0xFF0000);
+    const QColor canvas = shownAt({300, 300});
+    click(a);
+    click(b, Qt::ControlModifier);
+
+    EditHandle *h = handle(b);
+    QTest::mousePress(h, Qt::LeftButton, Qt::ControlModifier, {10, 10});
+    QTest::mouseMove(h, {40, 110});
+    EXPECT_EQ(shownAt({70, 125}), QColor(255, 0, 0));  // a, moved by (30, 100)
+    EXPECT_EQ(shownAt({160, 165}), QColor(0, 0, 255)); // b
+    EXPECT_EQ(shownAt({40, 25}), canvas);
+    EXPECT_EQ(shownAt({130, 65}), canvas);
+    EXPECT_EQ(handle(a)->geometry(), a->geometry());
+    EXPECT_EQ(h->geometry(), b->geometry());
+
+    QTest::mouseRelease(h, Qt::LeftButton, Qt::ControlModifier, {10, 10});
+    EXPECT_EQ(a->pos(), QPoint(40, 110));
+    EXPECT_EQ(b->pos(), QPoint(130, 150));
+    SectionEntry *position = a->m_fileSet->findEntry("position");
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->valueToText(*b), "x=130 y=150");
+    EXPECT_EQ(m_panel->markers()[0]->geometry(), a->geometry().adjusted(-2, -2, 2, 2));
+    EXPECT_TRUE(m_panel->markers()[1]->isVisible());
 }
 
 // Sizes far beyond any screen, from a file as from the property panel, are cut to the kind's
-// maximum; what the edit mode and the run mode then draw stays within what the canvas shows.
+// maximum; the edit mode and the run mode then draw them.
 // Without the limits these sizes crash (a picture too large to allocate, then written) or take
 // gigabytes.
-TEST_F(EditModeTest, EveryKindCutsExtremeSizesAndPicturesOnlyWhatTheCanvasShows)
+TEST_F(EditModeTest, EveryKindCutsExtremeSizesAndIsDrawnInEitherMode)
 {
     SectionRegistry &sets = sectionRegistry();
     registerAnalogGaugeSection(sets);
@@ -482,7 +526,6 @@ TEST_F(EditModeTest, EveryKindCutsExtremeSizesAndPicturesOnlyWhatTheCanvasShows)
     };
     const Size sizes[] = {{200, 100000},       {40000, 40000},  {2147483647, 2147483647},
                           {-1, -2147483648LL}, {Max + 1, 1025}, {Max, 50}};
-    const QSize shown = m_canvas->size();
     for (const Kind &kind : kinds) {
         for (const Size &size : sizes) {
             SCOPED_TRACE(std::string(kind.tag) + " " + std::to_string(size.x) + "x" +
@@ -513,9 +556,6 @@ TEST_F(EditModeTest, EveryKindCutsExtremeSizesAndPicturesOnlyWhatTheCanvasShows)
             EXPECT_GE(e->height(), 0);
 
             m_window->repaint();
-            const QPixmap &picture = handle(e)->picture();
-            EXPECT_LE(picture.width(), shown.width());
-            EXPECT_LE(picture.height(), shown.height());
             if (auto *sender = dynamic_cast<TextSender *>(e)) {
                 EXPECT_LE(sender->m_glyph.width(), TextSender::MaxHeight);
                 EXPECT_LE(sender->m_glyph.height(), TextSender::MaxHeight);
@@ -527,29 +567,6 @@ TEST_F(EditModeTest, EveryKindCutsExtremeSizesAndPicturesOnlyWhatTheCanvasShows)
             delete e;
         }
     }
-}
-
-// A handle pictures the part of its instrument that the canvas shows; scrolling brings other
-// parts into view, and the picture follows.
-TEST_F(EditModeTest, HandlePicturesThePartOfTheInstrumentInView)
-{
-    auto *e = add({-100, 50, 1000, 30});
-    e->setBackgroundColor(0x0000FF);
-    EditHandle *h = handle(e);
-    EXPECT_EQ(h->picture().size(), QSize(500, 30));
-    EXPECT_EQ(h->pictureOrigin(), QPoint(100, 0));
-    EXPECT_EQ(h->picture().toImage(), e->grab(QRect(100, 0, 500, 30)).toImage());
-
-    e->setLeft(0);
-    EXPECT_EQ(h->picture().size(), QSize(500, 30));
-    EXPECT_EQ(h->pictureOrigin(), QPoint(0, 0));
-
-    // Scrolled: the canvas is wider than the window and moved left, as a scroll box moves it.
-    m_canvas->resize(1200, 600);
-    m_canvas->move(-600, 0);
-    EXPECT_EQ(h->picture().size(), QSize(400, 30));
-    EXPECT_EQ(h->pictureOrigin(), QPoint(600, 0));
-    EXPECT_EQ(h->picture().toImage(), e->grab(QRect(600, 0, 400, 30)).toImage());
 }
 
 // --- who deletes the handle ---------------------------------------------------------------------

@@ -65,6 +65,8 @@ const std::string Background = "TEEEFarbe|Hintergrundfarbe";
 const std::string FrameColor = "TEEEFarbe|Rahmenfarbe";
 const std::string FrameWidth = "TEEEIntFeld|Rahmenbreite";
 const std::string Repeat = "TEEEIntFeld|Wiederholen alle|ms";
+const std::string WarningLimits = "OptionalRealPair|Warnung unten|Warnung oben";
+const std::string AlarmLimits = "OptionalRealPair|Alarm unten|Alarm oben";
 
 std::string help(const std::string &text)
 {
@@ -123,6 +125,9 @@ std::vector<ListingCase> cases()
           "TEEEIntDoppel|Teilung|Feinteilung",
           "TEEERealDoppel|Skalenstärke|Fein",
           L,
+          WarningLimits,
+          AlarmLimits,
+          L,
           "TEEEFarbe|Zeigerfarbe",
           "TEEEFarbe|Skalenfarbe",
           Background,
@@ -137,10 +142,26 @@ std::vector<ListingCase> cases()
           L}},
         {"numeric display",
          KindNumericDisplay,
-         {"TEEETitel|Numerische Digitalanzeige", L, Name, Input,
-          "TEEEZeichenUAuswahl|Einheit|[Zeigen]", L, Position, Size, L,
-          "TEEEIntFeld|Nachkommastellen", "TEEEAuswahlFeld|Feste Kommastellen|[]", L, Font,
-          Background, FrameColor, FrameWidth, L,
+         {"TEEETitel|Numerische Digitalanzeige",
+          L,
+          Name,
+          Input,
+          "TEEEZeichenUAuswahl|Einheit|[Zeigen]",
+          L,
+          Position,
+          Size,
+          L,
+          "TEEEIntFeld|Nachkommastellen",
+          "TEEEAuswahlFeld|Feste Kommastellen|[]",
+          L,
+          WarningLimits,
+          AlarmLimits,
+          L,
+          Font,
+          Background,
+          FrameColor,
+          FrameWidth,
+          L,
           help("Zeigt Zahlenwert numerisch an, der sich aus der in Eingang definierten "
                "Berechnungsvorschrift bestimmt. Eingangswerte müssen als Zahlenwert (\"F\") "
                "formatiert sein \nBsp: Eingang \"#5+1\" führt mit Befehl \"#5F12,3;\" zur "
@@ -320,6 +341,38 @@ TEST_F(ListingsTest, RowsReadAndWriteTheirOwnSettings)
     enter(rowAt<TextRow>(KindRemoteLabel, 4)->m_edit, "Gerät einschalten");
     EXPECT_EQ(label->getEmptyText(), "Gerät einschalten");
     EXPECT_EQ(label->m_textLabel->text(), QStringLiteral("Gerät einschalten"));
+}
+
+// The limit fields: a number sets the limit, an empty field removes it, a text that is no number
+// gives way to the limit as it is.
+TEST_F(ListingsTest, LimitFieldsSetAndRemoveLimits)
+{
+    auto *display = createNumericDisplay();
+    PropertyEditor::showFor(display);
+    auto *warnings = rowAt<OptionalRealPairRow>(KindNumericDisplay, 12);
+    auto *alarms = rowAt<OptionalRealPairRow>(KindNumericDisplay, 13);
+    ASSERT_TRUE(warnings && alarms);
+    EXPECT_EQ(warnings->m_firstEdit->text(), "");
+    EXPECT_EQ(alarms->m_secondEdit->text(), "");
+    enter(warnings->m_secondEdit, "80,5");
+    enter(alarms->m_secondEdit, "95");
+    EXPECT_EQ(display->getLimit(LimitKind::WarningHigh), 80.5);
+    EXPECT_EQ(display->getLimit(LimitKind::AlarmHigh), 95.0);
+    EXPECT_EQ(display->getLimit(LimitKind::WarningLow), std::nullopt);
+    enter(alarms->m_secondEdit, "viel");
+    EXPECT_EQ(display->getLimit(LimitKind::AlarmHigh), 95.0);
+    EXPECT_EQ(alarms->m_secondEdit->text(), "95");
+    enter(warnings->m_secondEdit, " ");
+    EXPECT_EQ(display->getLimit(LimitKind::WarningHigh), std::nullopt);
+    EXPECT_EQ(warnings->m_secondEdit->text(), "");
+
+    // The gauge's rows edit the gauge's limits.
+    auto *gauge = createAnalogGauge();
+    PropertyEditor::showFor(gauge);
+    auto *gaugeAlarms = rowAt<OptionalRealPairRow>(KindAnalogGauge, 18);
+    ASSERT_NE(gaugeAlarms, nullptr);
+    enter(gaugeAlarms->m_firstEdit, "-5");
+    EXPECT_EQ(gauge->getLimit(LimitKind::AlarmLow), -5.0);
 }
 
 // A size beyond the kind's maximum is cut, and the field then shows the size taken; a size

@@ -72,6 +72,9 @@ const std::vector<RowText> TimeChartRows = {
     {"TEEELinie", Line},
     {"TEEEIntPaar", {"Skalenteilung", "Zeit X", "Wert Y"}},
     {"TEEELinie", Line},
+    {"OptionalRealPair", {"Warnung unten", "Warnung oben"}},
+    {"OptionalRealPair", {"Alarm unten", "Alarm oben"}},
+    {"TEEELinie", Line},
     {"TEEEFarbe", {"Hintergrundfarbe"}},
     {"TEEEFarbe", {"Kurvenhintergrund"}},
     {"TEEEFarbe", {"Farbe Messkurve"}},
@@ -102,6 +105,9 @@ const std::vector<RowText> MultiTimeChartRows = {
     {"TEEELinie", Line},
     {"TEEEIntPaar", {"Skalenteilung", "Zeit X", "Wert Y"}},
     {"TEEELinie", Line},
+    {"OptionalRealPair", {"Warnung unten", "Warnung oben"}},
+    {"OptionalRealPair", {"Alarm unten", "Alarm oben"}},
+    {"TEEELinie", Line},
     {"TEEEFarbe", {"Hintergrundfarbe"}},
     {"TEEEFarbe", {"Kurvenhintergrund"}},
     {"TEEEFarbe", {"Farbe Messkurve 1"}},
@@ -128,8 +134,10 @@ const std::vector<RowText> FileRecorderRows = {
     {"TEEELinie", Line},
     {"TEEEAuswahlFeld", {"Nummerierung", "Aufzeichnen"}},
     {"TEEEAuswahlFeld", {"Zeitstempel", "Aufzeichnen"}},
+    {"TEEEAuswahlFeld", {"Datum/Uhrzeit", "Aufzeichnen"}},
     {"TEEELinie", Line},
     {"TEEEAuswahlFeld", {"Dateiformat", "csv-kompatibel"}},
+    {"TEEEAuswahlFeld", {"Tagesdateien", "Neue Datei um 0 Uhr"}},
     {"TEEELinie", Line},
     {"TEEEBeschreibung", Help},
     {"TEEELinie", Line},
@@ -294,10 +302,13 @@ TEST_F(ChartListingsTest, TimeChartRowsWriteToTheChart)
     auto *timeAxis = rowAt<RealRangeRow>(KindTimeChart, 11);
     auto *valueAxis = rowAt<RealRangeRow>(KindTimeChart, 12);
     auto *divisions = rowAt<IntRangeRow>(KindTimeChart, 14);
-    auto *plotBack = rowAt<ColorRow>(KindTimeChart, 17);
-    auto *curve = rowAt<ColorRow>(KindTimeChart, 18);
+    auto *warnings = rowAt<OptionalRealPairRow>(KindTimeChart, 16);
+    auto *alarms = rowAt<OptionalRealPairRow>(KindTimeChart, 17);
+    auto *plotBack = rowAt<ColorRow>(KindTimeChart, 20);
+    auto *curve = rowAt<ColorRow>(KindTimeChart, 21);
     auto *formula = rowAt<FormulaWithCheckRow>(KindTimeChart, 3);
-    ASSERT_TRUE(period && timeAxis && valueAxis && divisions && plotBack && curve && formula);
+    ASSERT_TRUE(period && timeAxis && valueAxis && divisions && warnings && alarms && plotBack &&
+                curve && formula);
 
     EXPECT_EQ(period->m_edit->text(), "0,2");
     enter(period->m_edit, "0,5");
@@ -319,6 +330,12 @@ TEST_F(ChartListingsTest, TimeChartRowsWriteToTheChart)
     EXPECT_EQ(m_chart->getTimeDivisions(), 8);
     EXPECT_EQ(m_chart->getValueDivisions(), 4);
 
+    enter(warnings->m_firstEdit, "-11,5");
+    enter(alarms->m_secondEdit, "-3");
+    EXPECT_EQ(m_chart->getLimit(LimitKind::WarningLow), -11.5);
+    EXPECT_EQ(m_chart->getLimit(LimitKind::AlarmHigh), -3.0);
+    EXPECT_EQ(m_chart->getLimit(LimitKind::WarningHigh), std::nullopt);
+
     EXPECT_EQ(curve->m_edit->text(), "$001C46F0");
     enter(curve->m_edit, "$00FF00");
     EXPECT_EQ(m_chart->getCurveColor(), 0x00FF00u);
@@ -339,7 +356,7 @@ TEST_F(ChartListingsTest, MultiTimeChartRowsReachTheirCurve)
     for (int k = 1; k <= 4; ++k) {
         SCOPED_TRACE(k);
         auto *input = rowAt<FormulaWithCheckRow>(KindMultiTimeChart, 2 + k);
-        auto *color = rowAt<ColorRow>(KindMultiTimeChart, 20 + k);
+        auto *color = rowAt<ColorRow>(KindMultiTimeChart, 23 + k);
         ASSERT_TRUE(input && color);
         EXPECT_EQ(input->m_edit->text(), DefaultSources[k - 1]);
         EXPECT_TRUE(input->m_checkBox->isChecked());
@@ -367,12 +384,16 @@ TEST_F(ChartListingsTest, RecorderRowsWriteTheFileSettings)
     auto *file = rowAt<FileNameRow>(KindFileRecorder, 8);
     auto *ordinal = rowAt<CheckBoxRow>(KindFileRecorder, 10);
     auto *stamp = rowAt<CheckBoxRow>(KindFileRecorder, 11);
-    auto *csv = rowAt<CheckBoxRow>(KindFileRecorder, 13);
-    ASSERT_TRUE(file && ordinal && stamp && csv);
+    auto *wallClock = rowAt<CheckBoxRow>(KindFileRecorder, 12);
+    auto *csv = rowAt<CheckBoxRow>(KindFileRecorder, 14);
+    auto *daily = rowAt<CheckBoxRow>(KindFileRecorder, 15);
+    ASSERT_TRUE(file && ordinal && stamp && wallClock && csv && daily);
     EXPECT_EQ(file->m_edit->text(), "record.dat");
     EXPECT_TRUE(ordinal->m_checkBox->isChecked());
     EXPECT_FALSE(stamp->m_checkBox->isChecked());
     EXPECT_FALSE(csv->m_checkBox->isChecked());
+    EXPECT_FALSE(wallClock->m_checkBox->isChecked());
+    EXPECT_FALSE(daily->m_checkBox->isChecked());
 
     // A file chosen inside the project folder is kept by its bare name, one elsewhere whole.
     QString chosen = folder + "messung.csv";
@@ -392,9 +413,13 @@ TEST_F(ChartListingsTest, RecorderRowsWriteTheFileSettings)
     ordinal->m_checkBox->setChecked(false);
     stamp->m_checkBox->setChecked(true);
     csv->m_checkBox->setChecked(true);
+    wallClock->m_checkBox->setChecked(true);
+    daily->m_checkBox->setChecked(true);
     EXPECT_FALSE(m_recorder->getOrdinal());
     EXPECT_TRUE(m_recorder->getTimeStamp());
     EXPECT_TRUE(m_recorder->getCsvFile());
+    EXPECT_TRUE(m_recorder->getDateAndTime());
+    EXPECT_TRUE(m_recorder->getDailyFiles());
 }
 
 } // namespace

@@ -603,4 +603,170 @@ TEST_F(FileRecorderTest, ValuesFromAReceiveThreadReachTheFileWhole)
     }
 }
 
+// The time of day of each value stands before its seconds, in both forms and under both regional
+// settings; the start line takes its time from the same clock.
+TEST_F(FileRecorderTest, DateAndTimeOfDayStandBeforeTheSeconds)
+{
+    struct Case
+    {
+        const QLocale *locale;
+        bool csv, ordinal, timestamp;
+        const char *line; // the 2nd value, 21.5, came at 14:03:07.250, 3.25 s into the recording
+    };
+    const Case cases[] = {
+        {&German, true, true, true, "2;2026-12-18;14:03:07,250;3,25;21,5;"},
+        {&German, false, true, true, "2 2026-12-18 14:03:07,250 3,25 21,5"},
+        {&English, false, false, true, "2026-12-18 14:03:07.250 3.25 21.5"},
+        {&German, false, false, false, "2026-12-18 14:03:07,250 21,5"},
+        {&English, true, true, false, "2;2026-12-18;14:03:07.250;21.5;"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        QLocale::setDefault(*c.locale);
+        ManualWallClock wall(QDateTime(QDate(2026, 12, 18), QTime(14, 3, 4)));
+        FileRecorder r(&m_canvas, &m_clock, &wall);
+        r.setFileName("uhr.txt");
+        r.setCsvFile(c.csv);
+        r.setOrdinal(c.ordinal);
+        r.setTimeStamp(c.timestamp);
+        r.setDateAndTime(true);
+        at(0);
+        r.streamStart();
+        at(1000);
+        wall.advance(1000);
+        r.newValue(1);
+        at(3250);
+        wall.set(QDateTime(QDate(2026, 12, 18), QTime(14, 3, 7, 250)));
+        r.newValue(21.5);
+        r.showValue();
+        r.streamStop();
+
+        const QStringList got = lines(path("uhr.txt"));
+        ASSERT_EQ(got.size(), (c.csv ? 2 : 1) + 2) << got.join('|').toStdString();
+        EXPECT_EQ(got.back(), c.line);
+        if (c.locale == &German) {
+            EXPECT_EQ(got[c.csv ? 1 : 0], "--- 18.12.26 14:03:04 ---");
+        }
+    }
+}
+
+// With a file per day, a value goes to the file of the day it came, also when it is written
+// after midnight; the new day's file begins with its own start line (and "sep=;" when it is
+// new), and one that exists already is appended to. Numbers and seconds go on.
+TEST_F(FileRecorderTest, AFilePerDayChangesAtMidnight)
+{
+    struct Case
+    {
+        const char *name;
+        bool nextDayExists;
+    };
+    for (const Case c : {Case{"new day, new file", false}, Case{"day file there", true}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        setProjectFolder(dir.path() + QLatin1Char('/'));
+        const QString day1 = dir.filePath("record_2026-12-18.dat");
+        const QString day2 = dir.filePath("record_2026-12-19.dat");
+        if (c.nextDayExists) {
+            QFile f(day2);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("alt\r\n");
+        }
+        ManualWallClock wall(QDateTime(QDate(2026, 12, 18), QTime(23, 59, 58)));
+        FileRecorder r(&m_canvas, &m_clock, &wall);
+        r.setCsvFile(true);
+        r.setTimeStamp(true);
+        r.setDailyFiles(true);
+        EXPECT_EQ(r.recordPathOn(QDate(2026, 12, 18)), day1);
+        at(0);
+        r.streamStart();
+        EXPECT_EQ(r.currentPath(), day1);
+        at(1500);
+        wall.advance(1500);
+        r.newValue(1);
+        at(1900);
+        wall.advance(400); // 23:59:59.900
+        r.newValue(2);
+        wall.advance(400); // the flush comes after midnight
+        r.showValue();
+        EXPECT_EQ(r.currentPath(), day2);
+        at(2700);
+        wall.advance(400);
+        r.newValue(3);
+        r.showValue();
+        r.streamStop();
+
+        const QStringList first = lines(day1);
+        ASSERT_EQ(first.size(), 4) << first.join('|').toStdString();
+        EXPECT_EQ(first[0], "sep=;");
+        EXPECT_EQ(first[1], "--- 18.12.26 23:59:58 ---");
+        EXPECT_EQ(first[2], "1;1,50;1;");
+        EXPECT_EQ(first[3], "2;1,90;2;");
+        const QStringList second = lines(day2);
+        const QStringList head = c.nextDayExists ? QStringList{"alt"} : QStringList{"sep=;"};
+        EXPECT_EQ(second, (head + QStringList{"--- 19.12.26 00:00:00 ---", "3;2,70;3;"}));
+    }
+}
+
+// A connection on another day than the last one writes that day's file, created anew, while a
+// reconnection on the same day appends to the day's file.
+TEST_F(FileRecorderTest, AConnectionOnAnotherDayStartsThatDaysFile)
+{
+    ManualWallClock wall(QDateTime(QDate(2026, 12, 18), QTime(17, 0)));
+    FileRecorder r(&m_canvas, &m_clock, &wall);
+    r.setDailyFiles(true);
+    const auto record = [&](double x) {
+        r.streamStart();
+        r.newValue(x);
+        r.streamStop();
+    };
+    record(1);
+    wall.advance(3600 * 1000);
+    record(2);
+    wall.set(QDateTime(QDate(2026, 12, 21), QTime(7, 30)));
+    record(3);
+    EXPECT_TRUE(r.problem().isEmpty()) << r.problem().toStdString();
+
+    const QStringList first = lines(path("record_2026-12-18.dat"));
+    ASSERT_EQ(first.size(), 4) << first.join('|').toStdString();
+    EXPECT_EQ(first[1], "1 1");
+    EXPECT_EQ(first[3], "2 2");
+    const QStringList later = lines(path("record_2026-12-21.dat"));
+    ASSERT_EQ(later.size(), 2) << later.join('|').toStdString();
+    EXPECT_EQ(later[0], "--- 21.12.26 07:30:00 ---");
+    EXPECT_EQ(later[1], "3 3");
+}
+
+// The two options are saved only while they are on, so that a recorder without them is saved as
+// before; they load and are copied like the others.
+TEST_F(FileRecorderTest, TheWallClockOptionsAreSavedOnlyWhenOn)
+{
+    m_recorder.setDateAndTime(true);
+    m_recorder.setDailyFiles(true);
+    ProjectFile fl(sectionRegistry());
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(fl.saveProject(buffer));
+    EXPECT_TRUE(buffer.data().endsWith("csvfile false\r\ndatetime true\r\ndailyfile true\r\n"))
+        << buffer.data().toStdString();
+
+    m_recorder.setDailyFiles(false);
+    const int before = instrumentList().count();
+    m_recorder.duplicate();
+    ASSERT_EQ(instrumentList().count(), before + 1);
+    std::unique_ptr<FileRecorder> copy(dynamic_cast<FileRecorder *>(instrumentList()[before]));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->getDateAndTime());
+    EXPECT_FALSE(copy->getDailyFiles());
+    copy.reset();
+
+    buffer.close();
+    buffer.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(fl.loadProject(buffer));
+    ASSERT_EQ(instrumentList().count(), before + 1);
+    std::unique_ptr<FileRecorder> loaded(dynamic_cast<FileRecorder *>(instrumentList()[before]));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->getDateAndTime());
+    EXPECT_TRUE(loaded->getDailyFiles());
+}
+
 } // namespace

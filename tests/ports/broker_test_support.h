@@ -275,6 +275,7 @@ public:
         std::string topic;
         std::string payload;
         int qos = 0;
+        bool retain = false;
     };
 
     explicit TestClient(quint16 port)
@@ -286,7 +287,7 @@ public:
                 static_cast<TestClient *>(self)->m_messages.push_back(Message{
                     m->topic,
                     std::string(static_cast<const char *>(m->payload), std::size_t(m->payloadlen)),
-                    m->qos});
+                    m->qos, m->retain});
             });
         m_ok = mosquitto_connect(m_client, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS;
         pump();

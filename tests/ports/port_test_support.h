@@ -89,6 +89,16 @@ public:
         std::lock_guard lock(m_mutex);
         m_commands.emplace_back(command, forwarded);
     }
+    void addSent(std::string_view text) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_sent.emplace_back(text);
+    }
+    std::vector<std::string> sent() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_sent;
+    }
     std::string chars() const
     {
         std::lock_guard lock(m_mutex);
@@ -111,6 +121,7 @@ private:
     mutable std::mutex m_mutex;
     std::string m_chars;
     std::vector<std::pair<std::string, bool>> m_commands;
+    std::vector<std::string> m_sent;
 };
 
 // A protocol core with recording instruments and the port context pointing at it. Tears down

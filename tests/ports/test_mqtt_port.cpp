@@ -1,6 +1,11 @@
 // The MQTT port against a real mosquitto broker on 127.0.0.1; a second client plays the devices
 // and the other panels.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
 #include <cstdlib>
+#include <map>
 
 #include "broker_test_support.h"
 #include "ports/mqtt_port.h"
@@ -407,6 +412,26 @@ TEST_F(MqttPortTest, SettingsTheBrokerCannotTakeFailAtOnce)
              p.setCaFile("/nonexistent/ca.crt");
          },
          "CA-Datei nicht lesbar"},
+        {"backward channel range", [](MqttPort &p) { p.setChannelList("9-3"); },
+         "Ungültige Kanalliste \u201E9-3\u201C"},
+        {"wildcard in the channel topic",
+         [](MqttPort &p) {
+             p.setChannelList("1");
+             p.setChannelPrefix("kanal/#");
+         },
+         "Ungültiges Kanalthema"},
+        {"empty discovery prefix",
+         [](MqttPort &p) {
+             p.setChannelList("1");
+             p.setDiscovery(true);
+             p.setDiscoveryPrefix("");
+         },
+         "Ungültiges Discovery-Präfix"},
+        {"bad filter of a mapped topic",
+         [](MqttPort &p) {
+             p.setTopicMappings({{"a/#/b", 3, "", false}});
+         },
+         "Ungültiger Themenfilter \u201Ea/#/b\u201C"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,6 +456,222 @@ TEST_F(MqttPortTest, EveryConnectionGetsAFreshClientIdUnlessOneIsSet)
     EXPECT_EQ(a.rfind("pultaro-", 0), 0u);
     port.setClientId("tafel-1");
     EXPECT_EQ(port.settings().clientId, "tafel-1");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sharing with other programs: channels as topics of their own, their announcement for Home
+// Assistant, and other devices' topics read into channels.
+
+class MqttSharingTest : public MqttPortTest
+{
+protected:
+    void TearDown() override { MqttPort::channelLabels = nullptr; }
+
+    // The retained messages under the filter, as a client that subscribes now gets them: those
+    // that come before a marker the client publishes after its subscription.
+    std::vector<TestClient::Message> retainedUnder(const std::string &filter,
+                                                   const std::string &marker)
+    {
+        TestClient later(m_broker.port());
+        if (!later.subscribe(filter))
+            return {};
+        later.publish(marker, "x");
+        std::vector<TestClient::Message> got;
+        waitFor([&] {
+            got = later.waitForMessages(got.size() + 1);
+            return !got.empty() && got.back().topic == marker;
+        });
+        if (!got.empty())
+            got.pop_back();
+        return got;
+    }
+
+    // The channel's number and text, taken under the decode lock.
+    std::pair<double, std::string> channel(int n)
+    {
+        DecodeGuard guard(m_core, this);
+        return {m_core.m_channel[n].value, m_core.m_channel[n].text};
+    }
+};
+
+TEST_F(MqttSharingTest, PublishesChosenChannelsAsPlainValuesAtMostOncePerInterval)
+{
+    using namespace std::chrono;
+    ASSERT_TRUE(startBroker());
+    TestClient reader(m_broker.port());
+    ASSERT_TRUE(reader.subscribe("anlage/kanal/#", 1));
+    MqttPort &port = newPort();
+    port.setChannelList("1-3; 7");
+    port.setChannelPrefix("anlage/kanal");
+    port.setChannelRetain(true);
+    port.setChannelIntervalMs(300);
+    ASSERT_TRUE(connectAndWaitUp(port));
+    const auto start = steady_clock::now();
+    TestClient device(m_broker.port());
+    // Channel 5 is not chosen and channel 7 never set: neither is published.
+    device.publish(DeviceTopic, "#2SHallo Welt;#3F-0,25;#5F9;");
+    // Every message sets channel 1 anew, many times per interval.
+    constexpr int Updates = 40;
+    for (int i = 1; i <= Updates; ++i)
+        device.publish(DeviceTopic, "#1F" + std::to_string(i) + ".5;");
+    // Waits for the latest value of channel 1 and for the others, in whatever order they come.
+    const auto allArrived = [&] {
+        std::string last;
+        int others = 0;
+        for (const auto &m : reader.waitForMessages(0)) {
+            if (m.topic == "anlage/kanal/1")
+                last = m.payload;
+            else
+                ++others;
+        }
+        return last == std::to_string(Updates) + ".5" && others >= 2;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        device.pump();
+        return allArrived();
+    }));
+    const auto elapsed = steady_clock::now() - start;
+
+    std::map<std::string, std::vector<std::string>> byTopic;
+    for (const auto &m : reader.waitForMessages(0)) {
+        byTopic[m.topic].push_back(m.payload);
+    }
+    EXPECT_EQ(byTopic["anlage/kanal/2"], std::vector<std::string>{"Hallo Welt"});
+    EXPECT_EQ(byTopic["anlage/kanal/3"], std::vector<std::string>{"-0.25"});
+    EXPECT_EQ(byTopic.count("anlage/kanal/5"), 0u);
+    EXPECT_EQ(byTopic.count("anlage/kanal/7"), 0u);
+    // However slow the machine, one message per started interval at most.
+    const auto intervals = duration_cast<milliseconds>(elapsed).count() / 300 + 1;
+    EXPECT_LE(long(byTopic["anlage/kanal/1"].size()), intervals);
+    EXPECT_LT(byTopic["anlage/kanal/1"].size(), std::size_t(Updates));
+    // Retained: a program that starts later reads the latest values at once.
+    const auto retained = retainedUnder("anlage/kanal/#", "anlage/kanal/marke");
+    ASSERT_EQ(retained.size(), 3u);
+    for (const auto &m : retained)
+        EXPECT_TRUE(m.retain) << m.topic;
+
+    // A channel set again to the value it has is news too: the device said it once more.
+    device.publish(DeviceTopic, "#3F-0.25;");
+    ASSERT_TRUE(waitFor([&] {
+        device.pump();
+        int count = 0;
+        for (const auto &m : reader.waitForMessages(0))
+            count += m.topic == "anlage/kanal/3" && m.payload == "-0.25";
+        return count == 2;
+    }));
+}
+
+TEST_F(MqttSharingTest, AnnouncesChannelsForHomeAssistantAndTakesThemBackWhenSwitchedOff)
+{
+    ASSERT_TRUE(startBroker());
+    MqttPort::channelLabels = [](int n) {
+        return n == 4 ? ChannelLabel{0, "Leistung", "W"} : ChannelLabel{};
+    };
+    MqttPort &port = newPort();
+    port.setChannelList("4;9");
+    port.setChannelPrefix("halle 2/kanal");
+    port.setDiscovery(true);
+    ASSERT_TRUE(connectAndWaitUp(port));
+
+    // Announcements are retained: Home Assistant started later still gets them.
+    std::vector<TestClient::Message> announced;
+    ASSERT_TRUE(waitFor([&] {
+        announced = retainedUnder("homeassistant/#", "homeassistant/marke");
+        return announced.size() == 2;
+    }));
+    std::map<std::string, QJsonObject> configs;
+    for (const auto &m : announced) {
+        QJsonParseError error{};
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(QByteArray::fromStdString(m.payload), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << m.payload;
+        configs[m.topic] = doc.object();
+    }
+    const QJsonObject power = configs["homeassistant/sensor/halle_2_kanal/4/config"];
+    EXPECT_EQ(power["name"].toString(), QStringLiteral("Leistung"));
+    EXPECT_EQ(power["unique_id"].toString(), QStringLiteral("halle_2_kanal_4"));
+    EXPECT_EQ(power["state_topic"].toString(), QStringLiteral("halle 2/kanal/4"));
+    EXPECT_EQ(power["unit_of_measurement"].toString(), QStringLiteral("W"));
+    const QJsonObject plain = configs["homeassistant/sensor/halle_2_kanal/9/config"];
+    EXPECT_EQ(plain["name"].toString(), QStringLiteral("Kanal 9"));
+    EXPECT_EQ(plain["unique_id"].toString(), QStringLiteral("halle_2_kanal_9"));
+    EXPECT_FALSE(plain.contains(QStringLiteral("unit_of_measurement")));
+
+    m_core.disconnectPorts();
+    port.setDiscovery(false);
+    ASSERT_TRUE(connectAndWaitUp(port));
+    EXPECT_TRUE(
+        waitFor([&] { return retainedUnder("homeassistant/#", "homeassistant/marke").empty(); }));
+}
+
+struct PayloadCase
+{
+    const char *name;
+    std::string topic;
+    std::string payload;
+    int channel; // 0: rejected
+    double value = 0;
+    std::string text = {};
+};
+
+TEST_F(MqttSharingTest, TopicPayloadsLandInTheirChannelsOrAreCountedAsRejected)
+{
+    ASSERT_TRUE(startBroker());
+    MqttPort &port = newPort();
+    port.setTopicMappings({
+        {"tasmota/tele/SENSOR", 10, "ENERGY.Power", false},
+        {"sensor/feld", 11, "a.b[2]", false},
+        {"sensor/zahl", 12, "", false},
+        {"sensor/text", 13, "", true},
+        {"sensor/zustand", 14, "state", true},
+        {"geraete/+/temp", 15, "[1].t", false},
+    });
+    ASSERT_TRUE(connectAndWaitUp(port));
+    const std::string padding(1 << 20, 'x');
+    const PayloadCase cases[] = {
+        {"nested key", "tasmota/tele/SENSOR", R"({"ENERGY":{"Power":230.5,"Today":1}})", 10, 230.5},
+        {"array index", "sensor/feld", R"({"a":{"b":[1,2,3.25]}})", 11, 3.25},
+        {"number as string", "tasmota/tele/SENSOR", R"({"ENERGY":{"Power":"17,5"}})", 10, 17.5},
+        {"truth value", "tasmota/tele/SENSOR", R"({"ENERGY":{"Power":true}})", 10, 1},
+        {"missing key", "tasmota/tele/SENSOR", R"({"ENERGY":{}})", 0},
+        {"index past the end", "sensor/feld", R"({"a":{"b":[1]}})", 0},
+        {"object for a number", "tasmota/tele/SENSOR", R"({"ENERGY":{"Power":{"x":1}}})", 0},
+        {"text for a number", "tasmota/tele/SENSOR", R"({"ENERGY":{"Power":"aus"}})", 0},
+        {"invalid JSON", "tasmota/tele/SENSOR", R"({"ENERGY":{"Power":1)", 0},
+        {"plain number", "sensor/zahl", " 42\n", 12, 42},
+        {"plain text for a number", "sensor/zahl", "abc", 0},
+        {"plain text", "sensor/text", "Läuft; Stufe 2", 13, 0, "Läuft; Stufe 2"},
+        {"JSON text", "sensor/zustand", R"({"state":"ON"})", 14, 0, "ON"},
+        {"JSON number into text", "sensor/zustand", R"({"state":12.5})", 14, 0, "12.5"},
+        {"wildcard with array at the root", "geraete/k7/temp", R"([{"t":1},{"t":-21}])", 15, -21},
+        {"1 MB of JSON", "tasmota/tele/SENSOR",
+         R"({"pad":")" + padding + R"(","ENERGY":{"Power":99}})", 10, 99},
+        {"1 MB of junk", "tasmota/tele/SENSOR", padding, 0},
+    };
+    TestClient device(m_broker.port());
+    uint64_t handled = 0;
+    for (const PayloadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t rejectedBefore = PortCounters::get(port.m_counters.framesRejected);
+        device.publish(c.topic, c.payload);
+        ++handled;
+        ASSERT_TRUE(waitFor([&] {
+            device.pump();
+            return PortCounters::get(port.m_counters.framesDecoded) +
+                       PortCounters::get(port.m_counters.framesRejected) >=
+                   handled;
+        }));
+        const uint64_t rejected =
+            PortCounters::get(port.m_counters.framesRejected) - rejectedBefore;
+        EXPECT_EQ(rejected, c.channel == 0 ? 1u : 0u);
+        if (c.channel == 0)
+            continue;
+        const auto [value, text] = channel(c.channel);
+        if (c.text.empty())
+            EXPECT_EQ(value, c.value);
+        else
+            EXPECT_EQ(text, c.text);
+    }
 }
 
 } // namespace

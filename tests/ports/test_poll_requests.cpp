@@ -7,6 +7,7 @@
 #include "ports/poll_requests.h"
 #include "ports/port_sections.h"
 #include "ports/serial_port.h"
+#include "ports/tcp_port.h"
 #include "ports/udp_port.h"
 #include "project/project_file.h"
 
@@ -76,6 +77,7 @@ protected:
         SerialPort::fileSection = nullptr;
         UdpPort::fileSection = nullptr;
         MqttPort::fileSection = nullptr;
+        TcpPort::fileSection = nullptr;
     }
     QByteArray save()
     {
@@ -99,11 +101,12 @@ protected:
 TEST_F(PollSectionsTest, EveryPortKindSavesItsRequestsAfterItsOtherKeys)
 {
     const std::vector<PollRequest> requests = {{500, "#1F0;"}, {1000, "MEAS? \"V\""}};
-    std::vector<Port *> ports = {SerialPort::factory(), UdpPort::factory(), MqttPort::factory()};
+    std::vector<Port *> ports = {SerialPort::factory(), UdpPort::factory(), MqttPort::factory(),
+                                 TcpPort::factory()};
     for (Port *p : ports)
         p->setPollRequests(requests);
     const QByteArray saved = save();
-    for (const char *tag : {"QXCOMPORT", "QXUDPPORT", "QXMQTTPORT"}) {
+    for (const char *tag : {"QXCOMPORT", "QXUDPPORT", "QXMQTTPORT", "QXTCPPORT"}) {
         const qsizetype section = saved.indexOf(tag);
         ASSERT_GE(section, 0) << tag;
         const qsizetype first = saved.indexOf("\r\npoll1 500 \"#1F0;\"\r\n", section);
@@ -115,7 +118,7 @@ TEST_F(PollSectionsTest, EveryPortKindSavesItsRequestsAfterItsOtherKeys)
 
     Port::removeAll();
     load(saved);
-    ASSERT_EQ(Port::portCount(), 3);
+    ASSERT_EQ(Port::portCount(), 4);
     for (Port *p : Port::ports())
         EXPECT_EQ(p->pollRequests(), requests);
     EXPECT_EQ(save(), saved);

@@ -128,6 +128,26 @@ TEST_F(UdpPortTest, SendsEachTextAsOneDatagram)
     EXPECT_EQ(other.pendingDatagramSize(), 5);
 }
 
+// What the port sent reaches the terminal view once it is out, and only from the port that
+// feeds the view.
+TEST_F(UdpPortTest, SentTextsReachTheTerminalFromItsPortOnly)
+{
+    UdpPort &first = openPort();
+    UdpPort &second = openPort();
+    second.send("#7F2;");
+    EXPECT_EQ(receive(), "#7F2;");
+    Port::setTerminalPort(1);
+    first.send("#5F1;");
+    second.send("#6F1;");
+    // Two threads: either may be first.
+    std::vector<std::string> both{receive(), receive()};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, (std::vector<std::string>{"#5F1;", "#6F1;"}));
+    ASSERT_TRUE(waitFor([&] { return !m_echo.sent().empty(); }));
+    EXPECT_EQ(m_echo.sent(), std::vector<std::string>{"#5F1;"});
+    Port::setTerminalPort(0);
+}
+
 TEST_F(UdpPortTest, SecondConnectChangesNothing)
 {
     UdpPort &port = openPort();
