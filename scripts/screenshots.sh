@@ -28,7 +28,7 @@ enter 515 211 "$pty"
 # Terminal on, connect, let the frames come in.
 click $tabTerminal 15
 click 23 51
-click 225 50 3
+click 295 50 3
 shot "$out/terminal.png"
 
 # The "Schnittstelle" sheet while connected: the tile counts what came and went.
